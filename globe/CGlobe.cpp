@@ -1,9 +1,9 @@
 #include "globe/CGlobe.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "globe/GlobeSwitches.h"
 #include "globe/GpuTextures.h"
@@ -72,8 +72,8 @@ void DefaultSky(astro::SkyState* out) { *out = astro::ComputeSkyNow(true); }
 template <typename Vertex>
 void DrawMesh(gfx::Device* device, const Mesh<Vertex>& mesh) {
   device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(mesh.vertices.size()),
-                                 mesh.TriangleCount(), mesh.indices.data(), gfx::Format::Index16,
-                                 mesh.vertices.data(), sizeof(Vertex));
+                                 mesh.TriangleCount(), mesh.indices.data(), gfx::Format::Index16, mesh.vertices.data(),
+                                 sizeof(Vertex));
 }
 
 // Sets a texture-stage state of stage 0 and gives back the previous value.
@@ -102,7 +102,9 @@ Mesh<LitVertex> TurnedCopies(const Mesh<LitVertex>& mesh, int count) {
   return all;
 }
 
-uint32_t ReadLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t ReadLe32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 void WriteLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -138,8 +140,8 @@ CGlobe::CGlobe(int columns, int rows, int quads, gfx::Device* device, const Glob
   // delay keeps the camera still instead of starting the screensaver flight at once.
   CCamera::SetIdleTimeout(scene::g_cameraIdleDelay);
 #endif
-  camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode,
-                                      float(config.speed), int(vp.width), int(vp.height), this);
+  camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
+                                      int(vp.width), int(vp.height), this);
   sun_ = std::make_unique<CSunSprite>(32, 32, 2400.0f);
   if (device) sun_->EnableLight(device);
 #ifdef VELDARIS_GLOBE_HAS_RESOURCES
@@ -227,8 +229,8 @@ void CGlobe::BuildPatchBuffers(gfx::Device* device) {
   const uint32_t indexBytes = uint32_t(indices.size() * 2);
   if (gfx::Failed(device->CreateVertexBuffer(vertexBytes, gfx::kUsageDynamic | gfx::kUsageWriteOnly, gfx::kFvfGlobeLit,
                                              gfx::Pool::Default, &patchVertices_)) ||
-      gfx::Failed(device->CreateIndexBuffer(indexBytes, gfx::kUsageDynamic | gfx::kUsageWriteOnly,
-                                            gfx::Format::Index16, gfx::Pool::Default, &patchIndices_))) {
+      gfx::Failed(device->CreateIndexBuffer(indexBytes, gfx::kUsageDynamic | gfx::kUsageWriteOnly, gfx::Format::Index16,
+                                            gfx::Pool::Default, &patchIndices_))) {
     patchVertices_.reset();
     patchIndices_.reset();
     return;
@@ -448,7 +450,9 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   (gSky ? gSky : DefaultSky)(&sky);
   gEarthAngle = float(sky.earthAngle);
 
-  auto projection = [&](float zn, float zf) { return gProjection ? gProjection(zn, zf) : ViewportProjection(device, zn, zf); };
+  auto projection = [&](float zn, float zf) {
+    return gProjection ? gProjection(zn, zf) : ViewportProjection(device, zn, zf);
+  };
 
   device->SetTransform(gfx::TransformState::Projection, projection(kSkyNear, kFar));
   camera_->SetCenterMode(sw.centred);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/Random.h"
 #include "globe/GpuTextures.h"
+#include "shell/Random.h"
 
 namespace globe {
 namespace {
@@ -48,7 +48,8 @@ void CStarSky::MakeStarTextures(gfx::Device* device) {
   for (auto& t : texels) t.assign(size_t(n) * n, 0);
   for (int s = 0; s < starCount_; ++s) {
     const int col = int(int64_t(shell::NextRandom()) * n / 32768);
-    const float polar = float(shell::NextRandom() - shell::NextRandom()) / 32767.0f * 0.5f + 0.5f;  // 0 south .. 1 north
+    const float polar =
+        float(shell::NextRandom() - shell::NextRandom()) / 32767.0f * 0.5f + 0.5f;  // 0 south .. 1 north
     const float band = polar * kRows;
     const int r = int(band);
     const int row = int((1.0f - (band - float(r))) * float(n));  // texture row 0 is the north edge
@@ -110,8 +111,8 @@ void CStarSky::Draw(gfx::Device* device) {
     const Mesh<ColorTexVertex>& row = skyRows_[size_t(r)];
     device->SetTexture(0, starTextures_[r].get());
     device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(row.vertices.size()),
-                                   row.TriangleCount(), row.indices.data(), gfx::Format::Index16,
-                                   row.vertices.data(), sizeof(ColorTexVertex));
+                                   row.TriangleCount(), row.indices.data(), gfx::Format::Index16, row.vertices.data(),
+                                   sizeof(ColorTexVertex));
   }
   device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
   // Bright stars are pictures: smooth them.

@@ -67,8 +67,8 @@ void CSunSprite::Draw(gfx::Device* device, float azimuth, float declination, flo
   device->SetTransform(gfx::TransformState::World, world);
   for (const Mesh<ColorVertex>* m : {&corona_, &core_})
     device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(m->vertices.size()),
-                                   m->TriangleCount(), m->indices.data(), gfx::Format::Index16,
-                                   m->vertices.data(), sizeof(ColorVertex));
+                                   m->TriangleCount(), m->indices.data(), gfx::Format::Index16, m->vertices.data(),
+                                   sizeof(ColorVertex));
   device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
 }
 

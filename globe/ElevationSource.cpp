@@ -26,8 +26,7 @@ constexpr int32_t kMaxStoredTile = 2 * kTileBytes + 64;
 
 }  // namespace
 
-bool ReadRawGrid(std::FILE* f, std::vector<int16_t>* samples, int32_t* width, int32_t* height,
-                 size_t maxSamples) {
+bool ReadRawGrid(std::FILE* f, std::vector<int16_t>* samples, int32_t* width, int32_t* height, size_t maxSamples) {
   uint8_t hdr[8];
   if (std::fread(hdr, 1, 8, f) != 8) return false;
   const int32_t w = Le32(hdr), h = Le32(hdr + 4);
@@ -161,8 +160,7 @@ uint16_t ElevationSource::RawSample(int32_t col, int32_t rowFromSouth) const {
   return raw_[size_t(fullHeight_ - 1 - rowFromSouth) * size_t(fullWidth_) + size_t(col)];
 }
 
-ElevationSource::PatchResult ElevationSource::ReadPatch(int32_t x, int32_t y, int level, uint16_t* out,
-                                                        int lonShift) {
+ElevationSource::PatchResult ElevationSource::ReadPatch(int32_t x, int32_t y, int level, uint16_t* out, int lonShift) {
   if (level < 0 || level >= 31 || lonShift < 0 || level + lonShift >= 31) return PatchResult::Outside;
   if (tiled_) return ReadTiledPatch(x, y, level, out);
   if (raw_.empty() || x < 0 || y < 0 || x >= fullWidth_ || y >= fullHeight_) {

@@ -14,8 +14,7 @@ namespace globe {
 
 // Reads a raw grid (W, H, high-byte plane, low-byte plane). Fails on short files and on
 // sizes beyond maxSamples. Samples are returned row 0 = north.
-bool ReadRawGrid(std::FILE* f, std::vector<int16_t>* samples, int32_t* width, int32_t* height,
-                 size_t maxSamples);
+bool ReadRawGrid(std::FILE* f, std::vector<int16_t>* samples, int32_t* width, int32_t* height, size_t maxSamples);
 
 class ElevationSource {
  public:

@@ -13,9 +13,9 @@ GlobeConfig GlobeConfig::Defaults() {
   GlobeConfig c;
   c.flags = 3;
   c.colours = {
-      Rgb(250, 250, 250), Rgb(200, 190, 180), Rgb(160, 130, 100), Rgb(170, 140, 90),  Rgb(180, 160, 100),
-      Rgb(150, 160, 90),  Rgb(110, 150, 80),  Rgb(70, 130, 60),   Rgb(60, 120, 60),   Rgb(50, 110, 60),
-      Rgb(120, 180, 230), Rgb(90, 160, 220),  Rgb(60, 130, 210),  Rgb(40, 100, 190),  Rgb(30, 80, 170),
+      Rgb(250, 250, 250), Rgb(200, 190, 180), Rgb(160, 130, 100), Rgb(170, 140, 90), Rgb(180, 160, 100),
+      Rgb(150, 160, 90),  Rgb(110, 150, 80),  Rgb(70, 130, 60),   Rgb(60, 120, 60),  Rgb(50, 110, 60),
+      Rgb(120, 180, 230), Rgb(90, 160, 220),  Rgb(60, 130, 210),  Rgb(40, 100, 190), Rgb(30, 80, 170),
       Rgb(20, 60, 150),   Rgb(15, 45, 120),   Rgb(10, 30, 90),
   };
   c.lineOpacity = 80;
@@ -27,7 +27,8 @@ std::optional<GlobeConfig> GlobeConfig::FromSettingsRecord(const uint8_t* data, 
   constexpr size_t kHead = 4 + sizeof kTag, kMain = 156;
   if (!data || size < kHead + kMain) return std::nullopt;
   auto word = [&](size_t at) {
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+           uint32_t(data[at + 3]) << 24;
   };
   if (word(0) < kHead + kMain || word(0) > size) return std::nullopt;
   if (strncasecmp(reinterpret_cast<const char*>(data + 4), kTag, sizeof kTag) != 0) return std::nullopt;

@@ -10,8 +10,7 @@ namespace {
 
 class GlobeScenePart : public ScenePart {
  public:
-  explicit GlobeScenePart(const SceneContext& c)
-      : globe_(16, 8, 8, c.device, CurrentGlobeConfig(c.settings), c.font) {}
+  explicit GlobeScenePart(const SceneContext& c) : globe_(16, 8, 8, c.device, CurrentGlobeConfig(c.settings), c.font) {}
 
   void Draw(gfx::Device& device, float frameSeconds) override { globe_.Draw(&device, frameSeconds); }
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override {

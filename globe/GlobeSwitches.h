@@ -8,7 +8,7 @@ struct GlobeSwitches {
   bool distanceMode = false;  // clicks add distance points
   bool centred = false;       // "Center"
   bool toolBarsShown = true;
-  bool wireFrame = false;     // debugging aid
+  bool wireFrame = false;  // debugging aid
 };
 
 GlobeSwitches& Switches();

@@ -13,7 +13,7 @@ float ReliefScale();
 void SetReliefScale(float k);
 
 struct ReliefTile {
-  uint8_t shade[128 * 128];   // 255 = unshaded; indexed by texture row * 128 + column
+  uint8_t shade[128 * 128];  // 255 = unshaded; indexed by texture row * 128 + column
   uint8_t normalY[128 * 128];
   Vector3 normal[128 * 128];
 };

@@ -7,9 +7,9 @@ namespace globe {
 class OceanGrid;
 
 struct PatchPlacement {
-  double originCol = 0;       // land-grid column of sample (0, 0)
+  double originCol = 0;  // land-grid column of sample (0, 0)
   double originRowFromSouth = 0;
-  double colStep = 1;         // land-grid columns per sample
+  double colStep = 1;  // land-grid columns per sample
   double rowStep = 1;
   int32_t landFullWidth = 0;  // for scaling into the ocean grid
 };

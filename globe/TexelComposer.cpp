@@ -45,8 +45,8 @@ uint32_t ComposeTexel(uint8_t opacity, uint8_t red, uint8_t green, uint8_t blue,
   }
 }
 
-void ComposeTexels(const uint32_t* packed, const uint8_t* shade, const SurfaceColourTable& table,
-                   gfx::Format format, int rowBegin, int rowEnd, void* bits, int32_t pitch, AmbientTint tint) {
+void ComposeTexels(const uint32_t* packed, const uint8_t* shade, const SurfaceColourTable& table, gfx::Format format,
+                   int rowBegin, int rowEnd, void* bits, int32_t pitch, AmbientTint tint) {
   rowBegin = std::max(rowBegin, 0);
   rowEnd = std::min(rowEnd, kTextureSize);
   const bool wide = format == gfx::Format::A8R8G8B8;

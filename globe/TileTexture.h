@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/gfx/GfxDevice.h"
 #include "globe/TexelComposer.h"
+#include "platform/gfx/GfxDevice.h"
 
 namespace globe {
 

@@ -102,8 +102,8 @@ void CFontTexture::CreateTexture() {
     textScale_ = float(side) / float(atlasWidth_);
   }
   std::unique_ptr<gfx::Texture> texture;
-  if (side == 0 || gfx::Failed(device_->CreateTexture(side, side, 1, 0, gfx::Format::A4R4G4B4, gfx::Pool::Managed,
-                                                      &texture)))
+  if (side == 0 ||
+      gfx::Failed(device_->CreateTexture(side, side, 1, 0, gfx::Format::A4R4G4B4, gfx::Pool::Managed, &texture)))
     return;
   gfx::LockedRect locked;
   if (gfx::Succeeded(texture->LockRect(0, &locked, nullptr, 0)) && locked.bits) {
@@ -111,7 +111,8 @@ void CFontTexture::CreateTexture() {
     for (uint32_t ty = 0; ty < side; ++ty) {
       auto* row = reinterpret_cast<uint16_t*>(static_cast<unsigned char*>(locked.bits) + ptrdiff_t(locked.pitch) * ty);
       uint32_t sy = uint32_t(uint64_t(ty) * atlasHeight_ / side);
-      for (uint32_t tx = 0; tx < side; ++tx) row[tx] = atlas_[size_t(sy) * atlasWidth_ + uint64_t(tx) * atlasWidth_ / side];
+      for (uint32_t tx = 0; tx < side; ++tx)
+        row[tx] = atlas_[size_t(sy) * atlasWidth_ + uint64_t(tx) * atlasWidth_ / side];
     }
     texture->UnlockRect(0);
   }

@@ -152,8 +152,10 @@ int CPack::ReadWhole(const char* name, std::vector<unsigned char>* data) {
   unsigned char* buffer = nullptr;
   uint32_t length = 0;
   int result = Read(name, &buffer, &length, 0, 0);
-  if (buffer) data->assign(buffer, buffer + length);
-  else data->clear();
+  if (buffer)
+    data->assign(buffer, buffer + length);
+  else
+    data->clear();
   FreeBuffer(buffer);
   return result;
 }

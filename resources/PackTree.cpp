@@ -62,8 +62,7 @@ std::vector<std::string> VerifyChecksums(CPack& archive, const std::vector<TreeI
   return bad;
 }
 
-bool ExtractTree(CPack& archive, const std::string& targetDir, std::vector<std::string>* damaged,
-                 std::string* error) {
+bool ExtractTree(CPack& archive, const std::string& targetDir, std::vector<std::string>* damaged, std::string* error) {
   std::vector<TreeItem> items;
   if (!ListTree(archive, &items, error)) return false;
   std::vector<unsigned char> data;

@@ -27,7 +27,6 @@ std::vector<std::string> VerifyChecksums(CPack& archive, const std::vector<TreeI
 
 // Recreates the tree under `targetDir` (the root directory's name becomes its first level).
 // Files whose data is damaged are still written; their paths are returned in *damaged.
-bool ExtractTree(CPack& archive, const std::string& targetDir, std::vector<std::string>* damaged,
-                 std::string* error);
+bool ExtractTree(CPack& archive, const std::string& targetDir, std::vector<std::string>* damaged, std::string* error);
 
 }  // namespace pack

@@ -34,8 +34,10 @@ bool Reader::Fits(size_t size) const { return pos_ <= limit_ && size <= limit_ -
 
 bool Reader::Raw(void* out, size_t size) {
   bool fits = Fits(size);
-  if (fits) std::memcpy(out, data_ + pos_, size);
-  else failed_ = true;
+  if (fits)
+    std::memcpy(out, data_ + pos_, size);
+  else
+    failed_ = true;
   pos_ += size;
   return fits;
 }

@@ -50,8 +50,8 @@ void Downsample(const gfx::LockedRect& src, const gfx::SurfaceDesc& srcDesc, con
     uint32_t y0 = std::min(2 * y, srcDesc.height - 1), y1 = std::min(2 * y + 1, srcDesc.height - 1);
     for (uint32_t x = 0; x < dstDesc.width; ++x) {
       uint32_t x0 = std::min(2 * x, srcDesc.width - 1), x1 = std::min(2 * x + 1, srcDesc.width - 1);
-      *at(dst, x, y) = Texel(Average4(*at(src, x0, y0), *at(src, x1, y0), *at(src, x0, y1), *at(src, x1, y1),
-                                      channelBits));
+      *at(dst, x, y) =
+          Texel(Average4(*at(src, x0, y0), *at(src, x1, y0), *at(src, x0, y1), *at(src, x1, y1), channelBits));
     }
   }
 }
@@ -86,8 +86,10 @@ void BuildMipChain(gfx::Texture* texture) {
       bool srcLocked = gfx::Succeeded(texture->LockRect(k, &src, nullptr, 0)) && src.bits;
       bool dstLocked = srcLocked && gfx::Succeeded(texture->LockRect(k + 1, &dst, nullptr, 0)) && dst.bits;
       if (dstLocked) {
-        if (top.format == gfx::Format::A4R4G4B4) Downsample<uint16_t>(src, srcDesc, dst, dstDesc, 4);
-        else Downsample<uint32_t>(src, srcDesc, dst, dstDesc, 8);
+        if (top.format == gfx::Format::A4R4G4B4)
+          Downsample<uint16_t>(src, srcDesc, dst, dstDesc, 4);
+        else
+          Downsample<uint32_t>(src, srcDesc, dst, dstDesc, 8);
         texture->UnlockRect(k + 1);
       }
       if (srcLocked) texture->UnlockRect(k);

@@ -84,8 +84,6 @@ struct RenderUnit {
 inline bool Is16BitFormat(gfx::Format f) {
   return f == gfx::Format::R5G6B5 || f == gfx::Format::X1R5G5B5 || f == gfx::Format::A1R5G5B5;
 }
-inline bool Is32BitFormat(gfx::Format f) {
-  return f == gfx::Format::A8R8G8B8 || f == gfx::Format::X8R8G8B8;
-}
+inline bool Is32BitFormat(gfx::Format f) { return f == gfx::Format::A8R8G8B8 || f == gfx::Format::X8R8G8B8; }
 
 }  // namespace shell

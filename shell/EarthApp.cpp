@@ -60,8 +60,7 @@ void CEarthApp::LoadOptions() {
   ReadScreenValues(kRegistryKey);
 }
 
-os::LResult CEarthApp::WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam,
-                                     os::LParam lParam) {
+os::LResult CEarthApp::WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
   if (g_messageHook) SceneInput(g_messageHook, window, message, wParam, lParam);
   return CSaverShell::WindowMessage(window, message, wParam, lParam);
 }
@@ -125,8 +124,10 @@ HResult CEarthApp::RestoreDevice() {
   if (!device_) return kErrFail;
   UnitData& data = Data(currentUnitData_);
   SetDefaultStates(*device_, data.pixelShader);
-  if (!data.scene) CreateScene(data);
-  else RebuildScene(data);
+  if (!data.scene)
+    CreateScene(data);
+  else
+    RebuildScene(data);
   currentScene_ = data.scene;
   g_messageHook = Data(0).scene;
   if (!units_.empty()) g_frameStats = &units_[0].frameStats;
@@ -138,8 +139,10 @@ HResult CEarthApp::AdvanceFrame() { return gfx::kOk; }
 HResult CEarthApp::DrawFrame() {
   if (!device_) return gfx::kOk;
   UnitData& data = Data(currentUnitData_);
-  if (data.scene && data.scene->Globe()) device_->Clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
-  else device_->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, kEmptySceneColor, 1.0f, 0);
+  if (data.scene && data.scene->Globe())
+    device_->Clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+  else
+    device_->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, kEmptySceneColor, 1.0f, 0);
   if (gfx::Succeeded(device_->BeginScene())) {
     if (data.scene) DrawScene(data);
     device_->EndScene();

@@ -19,8 +19,7 @@ class CEarthApp : public CSaverShell {
 
   void ShowSettings() override;
   void LoadOptions() override;
-  os::LResult WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam,
-                            os::LParam lParam) override;
+  os::LResult WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override;
   void SelectUnitData(int unit) override;
   HResult AcceptDevice(const gfx::DeviceCaps& caps, uint32_t behavior, gfx::Format format) override;
   HResult PrepareDevice() override;

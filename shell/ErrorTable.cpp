@@ -58,8 +58,9 @@ constexpr IdText kStrings[] = {
     {2206, "This video adapter does not support hardware 3D rendering.  "},
     {2207, "The video adapter supports hardware 3D rendering, but it has been disabled. "},
     {2208, "This video adapter supports hardware 3D rendering, but it has been disabled. "},
-    {2209, "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is "
-           "available."},
+    {2209,
+     "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is "
+     "available."},
     {2210, "The application can use hardware 3D rendering on this monitor."},
     {2211, "The application can use software 3D rendering on this monitor."},
     {2212, "The application cannot be displayed on this monitor."},

@@ -28,7 +28,9 @@ int Height(const gfx::Rect& r) { return r.bottom - r.top; }
 CSaverShell* TheShell() { return g_shell; }
 
 CSaverShell::CSaverShell(ShellPlatform platform)
-    : windows_(platform.windows), createGraphics_(std::move(platform.createGraphics)), hostWindow_(platform.hostWindow) {
+    : windows_(platform.windows),
+      createGraphics_(std::move(platform.createGraphics)),
+      hostWindow_(platform.hostWindow) {
   g_shell = this;
   timer_ = &ProcessTimer();
   g_appActive = 1;
@@ -91,9 +93,8 @@ HResult CSaverShell::Create(std::string_view commandLine) {
     return gfx::kOk;
   }
 
-  const bool anyUsable = std::any_of(adapters_.begin(), adapters_.end(), [](const AdapterInfo& a) {
-    return a.hardwareUsable || a.softwareUsable;
-  });
+  const bool anyUsable = std::any_of(adapters_.begin(), adapters_.end(),
+                                     [](const AdapterInfo& a) { return a.hardwareUsable || a.softwareUsable; });
   if (!anyUsable) {
     SetError(SAVER_E_NOCOMPATIBLEDEVICES);
     return gfx::kOk;
@@ -334,8 +335,10 @@ os::LResult CSaverShell::WindowMessage(gfx::WindowHandle window, uint32_t messag
       if (mode_ == RunMode::Preview || viewer) Shutdown();
       break;
     case os::WM_PAINT:
-      if (device_) RunFrame();
-      else PaintMessage(window);
+      if (device_)
+        RunFrame();
+      else
+        PaintMessage(window);
       return 0;
     case os::WM_CLOSE:
       Interrupt();
@@ -347,9 +350,12 @@ os::LResult CSaverShell::WindowMessage(gfx::WindowHandle window, uint32_t messag
       }
       break;
     case os::WM_ACTIVATEAPP:
-      if (wParam) g_appActive = 1;
-      else if (viewer) g_appActive = 0;
-      else Interrupt();
+      if (wParam)
+        g_appActive = 1;
+      else if (viewer)
+        g_appActive = 0;
+      else
+        Interrupt();
       break;
     case os::WM_SETCURSOR:
       if (mode_ == RunMode::Saver && !checkingPassword_) {
@@ -517,8 +523,12 @@ void CSaverShell::MoveMessageBox() {
     ErrorBox& box = m.box;
     if (box.width == 0) {
       if (mode_ == RunMode::Preview) {
-        box = {static_cast<float>(area.left), static_cast<float>(area.top), static_cast<float>(Width(area)),
-               static_cast<float>(Height(area)), 0, 0};
+        box = {static_cast<float>(area.left),
+               static_cast<float>(area.top),
+               static_cast<float>(Width(area)),
+               static_cast<float>(Height(area)),
+               0,
+               0};
       } else {
         box.width = 300;
         box.height = 150;
@@ -563,7 +573,8 @@ void CSaverShell::PaintMessage(gfx::WindowHandle window) {
     paint.screen = windows_->GetClientRect(window);
   const ErrorBox& box = monitor->box;
   paint.box = {static_cast<int32_t>(std::lround(box.x)), static_cast<int32_t>(std::lround(box.y)),
-               static_cast<int32_t>(std::lround(box.x + box.width)), static_cast<int32_t>(std::lround(box.y + box.height))};
+               static_cast<int32_t>(std::lround(box.x + box.width)),
+               static_cast<int32_t>(std::lround(box.y + box.height))};
   paint.text = errorText_;
   if (Hooks().paintErrorBox) Hooks().paintErrorBox(window, paint);
 }

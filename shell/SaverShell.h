@@ -44,8 +44,7 @@ class CSaverShell {
   virtual void ShowSettings() {}
   virtual void LoadOptions() {}
   virtual void PaintMessage(gfx::WindowHandle window);
-  virtual os::LResult WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam,
-                                    os::LParam lParam);
+  virtual os::LResult WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
   virtual void DescribeDevices();
   virtual void CountFrames();
   virtual bool ErrorText(HResult code, char* text, size_t size);
@@ -121,8 +120,7 @@ class CSaverShell {
 
  protected:
   HResult CreateWindows();
-  os::LResult DefaultProcessing(gfx::WindowHandle window, uint32_t message, os::WParam wParam,
-                                os::LParam lParam);
+  os::LResult DefaultProcessing(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
   void SetError(HResult code);
   // Vertex processing for a device type and format: the first behaviour AcceptDevice takes.
   bool FindBehavior(const gfx::DeviceCaps& caps, gfx::Format format, uint32_t* behavior);

@@ -21,9 +21,12 @@ constexpr uint32_t kFormatX4R4G4B4 = 30;
 
 const char* TypeName(gfx::DeviceType type) {
   switch (type) {
-    case gfx::DeviceType::Hal: return "HAL";
-    case gfx::DeviceType::Sw: return "SW";
-    case gfx::DeviceType::Ref: return "REF";
+    case gfx::DeviceType::Hal:
+      return "HAL";
+    case gfx::DeviceType::Sw:
+      return "SW";
+    case gfx::DeviceType::Ref:
+      return "REF";
   }
   return "";
 }
@@ -83,7 +86,8 @@ bool CSaverShell::PickDepthFormat(int adapter, gfx::DeviceType type, gfx::Format
 bool CSaverShell::FindBehavior(const gfx::DeviceCaps& caps, gfx::Format format, uint32_t* behavior) {
   if (caps.devCaps & gfx::kDevCapsHwTransformAndLight) {
     std::vector<uint32_t> candidates;
-    if (caps.devCaps & gfx::kDevCapsPureDevice) candidates.push_back(gfx::kCreateHardwareVertexProcessing | gfx::kCreatePureDevice);
+    if (caps.devCaps & gfx::kDevCapsPureDevice)
+      candidates.push_back(gfx::kCreateHardwareVertexProcessing | gfx::kCreatePureDevice);
     candidates.push_back(gfx::kCreateHardwareVertexProcessing);
     candidates.push_back(gfx::kCreateMixedVertexProcessing);
     for (uint32_t b : candidates) {
@@ -154,8 +158,10 @@ HResult CSaverShell::ListDevices() {
       for (gfx::Format format : formats) {
         if (format == gfx::Format::Unknown) continue;
         if (gfx::Failed(graphics_->CheckDeviceType(a, type, format, format, false))) continue;
-        if (type == gfx::DeviceType::Hal) info.hardwarePresent = true;
-        else info.softwarePresent = true;
+        if (type == gfx::DeviceType::Hal)
+          info.hardwarePresent = true;
+        else
+          info.softwarePresent = true;
         uint32_t behavior = 0;
         if (!FindBehavior(device.caps, format, &behavior)) continue;
         gfx::Format depth = gfx::Format::Unknown;
@@ -184,14 +190,15 @@ HResult CSaverShell::ListDevices() {
       }
       if (device.currentMode < 0) device.currentMode = 0;
 
-      const bool desktopUsable = std::any_of(usable.begin(), usable.end(), [&](const Usable& u) {
-        return u.format == info.desktop.format;
-      });
+      const bool desktopUsable =
+          std::any_of(usable.begin(), usable.end(), [&](const Usable& u) { return u.format == info.desktop.format; });
       device.windowedCapable = desktopUsable && (device.caps.caps2 & gfx::kCaps2CanRenderWindowed);
 
       if (!device.modes.empty()) {
-        if (type == gfx::DeviceType::Hal) info.hardwareUsable = true;
-        else info.softwareUsable = true;
+        if (type == gfx::DeviceType::Hal)
+          info.hardwareUsable = true;
+        else
+          info.softwareUsable = true;
         info.devices.push_back(std::move(device));
       }
     }
@@ -217,8 +224,10 @@ HResult CSaverShell::CreateUnits() {
     fullScreen_ = true;
     for (AdapterInfo& a : adapters_) a.leaveBlack = true;
     const int rendered = ChooseRenderedAdapter();
-    if (rendered < 0) SetError(SAVER_E_NOCOMPATIBLEDEVICES);
-    else adapters_[rendered].leaveBlack = false;
+    if (rendered < 0)
+      SetError(SAVER_E_NOCOMPATIBLEDEVICES);
+    else
+      adapters_[rendered].leaveBlack = false;
 
     for (size_t m = 0; m < monitors_.size(); ++m) {
       const int a = monitors_[m].adapter;
@@ -568,13 +577,26 @@ void CSaverShell::CountFrames() {
         const DeviceInfo& device = adapter.devices[adapter.currentDevice];
         if (device.currentMode >= 0 && device.currentMode < static_cast<int>(device.modes.size())) {
           switch (device.modes[device.currentMode].depthFormat) {
-            case gfx::Format::D32: stats += " (D32)"; break;
-            case gfx::Format::D15S1: stats += " (D15S1)"; break;
-            case gfx::Format::D24S8: stats += " (D24S8)"; break;
-            case gfx::Format::D24X8: stats += " (D24X8)"; break;
-            case gfx::Format::D24X4S4: stats += " (D24X4S4)"; break;
-            case gfx::Format::D16: stats += " (D16)"; break;
-            default: break;
+            case gfx::Format::D32:
+              stats += " (D32)";
+              break;
+            case gfx::Format::D15S1:
+              stats += " (D15S1)";
+              break;
+            case gfx::Format::D24S8:
+              stats += " (D24S8)";
+              break;
+            case gfx::Format::D24X8:
+              stats += " (D24X8)";
+              break;
+            case gfx::Format::D24X4S4:
+              stats += " (D24X4S4)";
+              break;
+            case gfx::Format::D16:
+              stats += " (D16)";
+              break;
+            default:
+              break;
           }
         }
       }

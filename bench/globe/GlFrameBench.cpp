@@ -41,9 +41,8 @@ int main(int argc, char** argv) {
   os::WindowDesc desc;
   desc.title = "globe bench";
   desc.rect = {0, 0, 1280, 1024};
-  const os::WindowHandle hwnd = windows->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) {
-    return os::LResult(0);
-  });
+  const os::WindowHandle hwnd =
+      windows->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) { return os::LResult(0); });
   auto graphics = CreateGlSystem(*windows);
   if (!graphics || graphics->GetAdapterCount() == 0) {
     std::fprintf(stderr, "no OpenGL display\n");
@@ -96,7 +95,8 @@ int main(int argc, char** argv) {
     const double cpuStart = cpuMs();
     for (int i = 0; i < frames; ++i) body();
     finish();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
     const double cpu = (cpuMs() - cpuStart) / frames;
     std::printf("%-28s %7.2f ms wall (%5.1f fps)  %7.2f ms cpu\n", name, ms, 1000.0 / ms, cpu);
   };

@@ -30,8 +30,8 @@ double Obliquity(double jd);
 struct SunPosition {
   double rightAscension = 0;  // [0, 360)
   double declination = 0;
-  double distance = 0;        // astronomical units
-  double longitude = 0;       // ecliptic longitude (apparent when nutation is applied)
+  double distance = 0;   // astronomical units
+  double longitude = 0;  // ecliptic longitude (apparent when nutation is applied)
 };
 // Low-precision solar theory with epoch 1900 January 0.5; with nutation the longitude and
 // obliquity get the main nutation and aberration terms.
@@ -40,14 +40,15 @@ SunPosition Sun(double jd, bool nutation);
 struct MoonPosition {
   double longitude = 0;  // [0, 360)
   double latitude = 0;
-  double distance = 0;   // km, centre to centre
+  double distance = 0;  // km, centre to centre
 };
 MoonPosition Moon(double jd);
 
 // The intermediate values of the lunar series, exposed so that they can be checked against
 // published worked examples term by term.
 struct MoonSeries {
-  double meanLongitude = 0, elongation = 0, sunAnomaly = 0, moonAnomaly = 0, argumentOfLatitude = 0;  // degrees, [0, 360)
+  double meanLongitude = 0, elongation = 0, sunAnomaly = 0, moonAnomaly = 0,
+         argumentOfLatitude = 0;  // degrees, [0, 360)
   double eccentricityFactor = 0;
   double sumLongitude = 0, sumLatitude = 0, sumDistance = 0;  // periodic terms only (no additive terms)
 };

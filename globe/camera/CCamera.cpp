@@ -402,7 +402,7 @@ void CCamera::LimitTilt() {
   const float disc = b * b - 4.0f * a * c;
   if (disc < 0.0f) return;
   const float x = (-b + std::sqrt(disc)) / (2.0f * a);  // the nearer of the two hits
-  const float s = t * (d - x) / kR;                      // sine of its angle from the eye's nadir
+  const float s = t * (d - x) / kR;                     // sine of its angle from the eye's nadir
   if (!(s > -0.9999f && s < 0.99999f)) return;
   // Turn eye, target and up together about the axis across the line of sight, moving the
   // eye backwards (away from where it looks).

@@ -16,8 +16,7 @@ class CCamera {
   static constexpr size_t kRecordLength = 11 + 41;  // length word, tag, NUL, nine floats
 
   // nearKm/farKm: screensaver path distances; mode 1..3; speed: settings slider 0..100.
-  CCamera(float nearKm, float farKm, int mode, float speed, int viewportWidth, int viewportHeight,
-          ICameraOwner* owner);
+  CCamera(float nearKm, float farKm, int mode, float speed, int viewportWidth, int viewportHeight, ICameraOwner* owner);
 
   // Seconds without input before the screensaver path starts. Process-wide: 999.9 outside
   // the screensaver (set by the scene at creation), 0 in it.

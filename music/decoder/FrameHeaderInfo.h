@@ -7,19 +7,19 @@ namespace veldaris::mpeg {
 
 // The 4 header bytes b0..b3 split into their fields, in header order.
 struct FrameHeaderInfo {
-    int32_t sync = 0;            // 0 none, 1 standard (FF Fx), 2 MPEG 2.5 (FF Ex)
-    int32_t id = 0;              // 1 MPEG-1, 0 MPEG-2 / 2.5
-    int32_t layerCode = 0;       // 1 Layer III, 2 Layer II, 3 Layer I, 0 reserved
-    int32_t protection = 0;      // raw bit: 0 means a CRC follows the header
-    int32_t bitrateIndex = 0;    // 0 free format, 15 reserved
-    int32_t sampleRateIndex = 0; // 3 reserved
-    int32_t padding = 0;
-    int32_t privateBit = 0;
-    int32_t mode = 0;            // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
-    int32_t modeExtension = 0;
-    int32_t copyright = 0;
-    int32_t copyFlag = 0;
-    int32_t emphasis = 0;
+  int32_t sync = 0;             // 0 none, 1 standard (FF Fx), 2 MPEG 2.5 (FF Ex)
+  int32_t id = 0;               // 1 MPEG-1, 0 MPEG-2 / 2.5
+  int32_t layerCode = 0;        // 1 Layer III, 2 Layer II, 3 Layer I, 0 reserved
+  int32_t protection = 0;       // raw bit: 0 means a CRC follows the header
+  int32_t bitrateIndex = 0;     // 0 free format, 15 reserved
+  int32_t sampleRateIndex = 0;  // 3 reserved
+  int32_t padding = 0;
+  int32_t privateBit = 0;
+  int32_t mode = 0;  // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+  int32_t modeExtension = 0;
+  int32_t copyright = 0;
+  int32_t copyFlag = 0;
+  int32_t emphasis = 0;
 };
 
 // Splits the 4 bytes at b into fields. Returns false (and sync 0) when b does not start
@@ -50,4 +50,4 @@ int sideInfoBytes(const FrameHeaderInfo& h);
 // channel count); the mode may still switch between stereo and joint stereo.
 bool sameStreamFormat(const FrameHeaderInfo& a, const FrameHeaderInfo& b);
 
-} // namespace veldaris::mpeg
+}  // namespace veldaris::mpeg

@@ -19,10 +19,10 @@ constexpr int kMaxOutputBytes = kMaxSamplesPerFrame * 2 * 2;
 
 // Result of the header parse of the core.
 struct HeaderParse {
-    FrameHeaderInfo header;
-    int frameSize = 0;   // without padding; 0 when no header was found
-    int bitrate = 0;     // bits per second (derived from the size for free format)
-    int skipped = 0;     // bytes before the header
+  FrameHeaderInfo header;
+  int frameSize = 0;  // without padding; 0 when no header was found
+  int bitrate = 0;    // bits per second (derived from the size for free format)
+  int skipped = 0;    // bytes before the header
 };
 
 // Searches buf for the first 0xFF followed by a byte with upper nibble 0xF or 0xE, reports
@@ -42,20 +42,20 @@ int findFrameSyncAdvance(const uint8_t* buf, size_t len);
 // first header, its frame size and bit rate, the offset of the first frame in the window and
 // the Xing header read from that first frame, if any.
 struct StreamSync {
-    HeaderParse first;
-    int firstFrameOffset = 0;
-    std::optional<XingHeader> xing;
+  HeaderParse first;
+  int firstFrameOffset = 0;
+  std::optional<XingHeader> xing;
 };
 // The stage's rules reject Layer I and frames of 1441 bytes or more after the first one;
 // tools may relax them.
 struct SyncRules {
-    bool allowLayerOne = false;
-    int maxFrameSize = 1441;
-    // When set, data that ends right after one or two consistent frames also counts as
-    // synchronised (very short files).
-    bool acceptShortStream = false;
-    // The stage also insists on one channel mode (no stereo/joint stereo switches).
-    bool requireSameMode = true;
+  bool allowLayerOne = false;
+  int maxFrameSize = 1441;
+  // When set, data that ends right after one or two consistent frames also counts as
+  // synchronised (very short files).
+  bool acceptShortStream = false;
+  // The stage also insists on one channel mode (no stereo/joint stereo switches).
+  bool requireSameMode = true;
 };
 std::optional<StreamSync> findThreeHeaders(const uint8_t* buf, size_t len, const SyncRules& rules = {});
 
@@ -73,4 +73,4 @@ std::optional<StreamSync> synchroniseStream(const ByteFetch& fetch, size_t len, 
 // Size of an ID3v2 tag at buf (header + body + footer), or 0 when there is none.
 size_t id3v2TagSize(const uint8_t* buf, size_t len);
 
-} // namespace veldaris::mpeg
+}  // namespace veldaris::mpeg

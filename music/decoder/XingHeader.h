@@ -9,16 +9,16 @@
 namespace veldaris::mpeg {
 
 struct XingHeader {
-    enum Flags : int32_t { kFrames = 1, kBytes = 2, kToc = 4, kScale = 8 };
+  enum Flags : int32_t { kFrames = 1, kBytes = 2, kToc = 4, kScale = 8 };
 
-    bool mpeg1 = false;
-    int32_t sampleRate = 0;
-    int32_t flags = 0;
-    int32_t frameCount = 0;           // valid when flags & kFrames
-    int32_t byteCount = 0;            // valid when flags & kBytes
-    std::array<uint8_t, 100> toc{};   // valid when flags & kToc
-    int32_t vbrScale = -1;            // -1 when absent
-    bool isInfoTag = false;           // "Info" (CBR) rather than "Xing"
+  bool mpeg1 = false;
+  int32_t sampleRate = 0;
+  int32_t flags = 0;
+  int32_t frameCount = 0;          // valid when flags & kFrames
+  int32_t byteCount = 0;           // valid when flags & kBytes
+  std::array<uint8_t, 100> toc{};  // valid when flags & kToc
+  int32_t vbrScale = -1;           // -1 when absent
+  bool isInfoTag = false;          // "Info" (CBR) rather than "Xing"
 };
 
 // Reads the tag from a frame that starts at frame[0] (its 4 header bytes included).
@@ -28,7 +28,7 @@ std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size);
 
 // Byte position of frame number `frame` of `frameCount`, interpolated from the table of
 // contents (stream length in bytes). Without a table: frame * frameSize.
-int64_t xingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount,
-                         int64_t streamLength, int frameSize);
+int64_t xingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount, int64_t streamLength,
+                         int frameSize);
 
-} // namespace veldaris::mpeg
+}  // namespace veldaris::mpeg

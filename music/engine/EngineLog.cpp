@@ -17,11 +17,16 @@ bool EngineLog::isOpen() const {
 
 const char* EngineLog::kindName(LogKind kind) {
   switch (kind) {
-    case LogKind::Main: return "Main";
-    case LogKind::Decode: return "Decode";
-    case LogKind::Input: return "Input";
-    case LogKind::Output: return "Output";
-    case LogKind::Perf: return "Perf";
+    case LogKind::Main:
+      return "Main";
+    case LogKind::Decode:
+      return "Decode";
+    case LogKind::Input:
+      return "Input";
+    case LogKind::Output:
+      return "Output";
+    case LogKind::Perf:
+      return "Perf";
   }
   return "Main";
 }

@@ -41,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         buffer.setEndOfStream(n & 1);
         break;
       default:
-        if (buffer.resize(1 + n, overflow) == 0) {
-        }
+        if (buffer.resize(1 + n, overflow) == 0) {}
         break;
     }
   }

@@ -17,9 +17,30 @@ namespace {
 
 bool IsDropped(int code) {
   switch (code) {
-    case 8: case 9: case 11: case 13: case 14: case 15: case 16: case 17: case 20: case 21: case 23:
-    case 25: case 26: case 29: case 30: case 31: case 32: case 42: case 43: case 45: case 47: case 74:
-    case 75: case 79:
+    case 8:
+    case 9:
+    case 11:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 20:
+    case 21:
+    case 23:
+    case 25:
+    case 26:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 42:
+    case 43:
+    case 45:
+    case 47:
+    case 74:
+    case 75:
+    case 79:
       return true;
     default:
       return false;
@@ -118,8 +139,7 @@ void Player::setArguments(const std::vector<std::string>& args) {
       }
       continue;  // "play" and anything else
     }
-    if (strncasecmp(a.c_str(), "http://", 7) == 0 || strncasecmp(a.c_str(), "rtp://", 6) == 0)
-      playlist_->addItem(a);
+    if (strncasecmp(a.c_str(), "http://", 7) == 0 || strncasecmp(a.c_str(), "rtp://", 6) == 0) playlist_->addItem(a);
     // Other texts were file patterns whose matches the engine never added.
   }
   if (autoplay_) postCode(kEvent_Play);
@@ -165,9 +185,7 @@ void Player::serviceLoop() {
   audio::ReleaseThreadResources();
 }
 
-bool Player::setState(State s) {
-  return state_.exchange(s) != s;
-}
+bool Player::setState(State s) { return state_.exchange(s) != s; }
 
 void Player::notify(int code) {
   EngineEvent e(code);

@@ -317,8 +317,8 @@ void LMC::frameLoop() {
       }
       inBuffer_->endRead(std::min(static_cast<size_t>(d.bytesUsed), readSize));
       input_->wake();
-      size_t produced = std::min<size_t>(static_cast<size_t>(std::max(d.bytesProduced, 0)),
-                                         static_cast<size_t>(decodedFrameSize_));
+      size_t produced =
+          std::min<size_t>(static_cast<size_t>(std::max(d.bytesProduced, 0)), static_cast<size_t>(decodedFrameSize_));
       if (!inPlace) std::memcpy(out, scratch_.data(), produced);
       if (produced > 0 && produced < static_cast<size_t>(decodedFrameSize_)) {
         // Keep the ring in whole frames: the reader takes one frame at a time.
@@ -341,8 +341,8 @@ int LMC::changePosition(int32_t frame) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_) return kError_NullValueInvalid;
   frameNumber_ = frame;
-  const int64_t position = mpeg::xingSeekPosition(xing_ ? &*xing_ : nullptr, frame, totalFrames_,
-                                                  input_->streamLength(), frameSize_);
+  const int64_t position =
+      mpeg::xingSeekPosition(xing_ ? &*xing_ : nullptr, frame, totalFrames_, input_->streamLength(), frameSize_);
   return input_->seek(position, SEEK_SET);
 }
 

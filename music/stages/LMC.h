@@ -3,8 +3,8 @@
 // decodes frame after frame into the event buffer, each frame preceded by a frame marker.
 #include <array>
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 

@@ -79,14 +79,13 @@ int PMI::open() {
     std::fseek(file_, 0, SEEK_SET);
     return kError_NoErr;
   }
-  long skip = (long(head[6] & 0x7F) << 21) | (long(head[7] & 0x7F) << 14) | (long(head[8] & 0x7F) << 7) |
-              long(head[9] & 0x7F);
+  long skip =
+      (long(head[6] & 0x7F) << 21) | (long(head[7] & 0x7F) << 14) | (long(head[8] & 0x7F) << 7) | long(head[9] & 0x7F);
   if (head[5] & 0x40) {
     // Extended header: its size field, 6 more bytes, then the padding size.
     uint8_t ext[4];
     uint8_t pad[4];
-    if (std::fread(ext, 1, 4, file_) == 4 && std::fseek(file_, 6, SEEK_CUR) == 0 &&
-        std::fread(pad, 1, 4, file_) == 4)
+    if (std::fread(ext, 1, 4, file_) == 4 && std::fseek(file_, 6, SEEK_CUR) == 0 && std::fread(pad, 1, 4, file_) == 4)
       skip += long((uint32_t(pad[0]) << 24) | (uint32_t(pad[1]) << 16) | (uint32_t(pad[2]) << 8) | pad[3]);
   }
   if (skip < 0 || std::fseek(file_, 10 + skip, SEEK_SET) != 0) std::fseek(file_, 0, SEEK_SET);
@@ -145,8 +144,7 @@ void PMI::run() {
 
 int PMI::seek(int64_t position, int origin) {
   std::lock_guard<std::mutex> lock(stageMutex_);
-  if (!file_ || file_ == stdin || std::fseek(file_, static_cast<long>(position), origin) != 0)
-    return kError_SeekFailed;
+  if (!file_ || file_ == stdin || std::fseek(file_, static_cast<long>(position), origin) != 0) return kError_SeekFailed;
   if (buffer_) buffer_->clear();
   startSem_.release();
   return kError_NoErr;

@@ -151,8 +151,7 @@ void PMO::resetDeviceBuffer() {
 int PMO::initialise(const OutputFormat& format) {
   if (enumerationFailed_ || devices_.empty()) return 1;
   if (format.bitsPerSample != 16 || format.channels < 1 || format.channels > 2 || format.sampleRate <= 0 ||
-      format.samplesPerFrame <= 0 ||
-      format.bytesPerFrame != format.channels * 2 * format.samplesPerFrame)
+      format.samplesPerFrame <= 0 || format.bytesPerFrame != format.channels * 2 * format.samplesPerFrame)
     return 1;
   sampleRate_ = format.sampleRate;
   samplesPerFrame_ = format.samplesPerFrame;

@@ -68,8 +68,8 @@ struct BufferDesc {
 };
 
 struct DeviceDescription {
-  bool hasGuid = false;      // false: the default device
-  std::string guid;          // device identity (the system's device name)
+  bool hasGuid = false;  // false: the default device
+  std::string guid;      // device identity (the system's device name)
   std::string description;
   std::string module;
 };
@@ -79,8 +79,8 @@ class SoundBuffer {
   virtual ~SoundBuffer() = default;
   // Grants up to two parts (the second when the region wraps). Write the data, then Unlock
   // with the same pointers and the byte counts actually written.
-  virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                       uint32_t* bytes2, uint32_t flags) = 0;
+  virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2, uint32_t* bytes2,
+                       uint32_t flags) = 0;
   virtual int32_t Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) = 0;
   virtual int32_t Play(uint32_t flags) = 0;
   virtual int32_t Stop() = 0;

@@ -36,7 +36,9 @@ using Clock = std::chrono::steady_clock;
 
 class PrimaryBuffer final : public SoundBuffer {
  public:
-  int32_t Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DSERR_UNSUPPORTED; }
+  int32_t Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override {
+    return DSERR_UNSUPPORTED;
+  }
   int32_t Unlock(void*, uint32_t, void*, uint32_t) override { return DSERR_UNSUPPORTED; }
   int32_t Play(uint32_t) override { return DS_OK; }
   int32_t Stop() override { return DS_OK; }
@@ -289,8 +291,8 @@ class SdlDirectSound final : public DirectSound {
       return DS_OK;
     }
     const WaveFormat* f = desc.format;
-    if (!f || f->formatTag != WAVE_FORMAT_PCM || (f->bitsPerSample != 8 && f->bitsPerSample != 16) ||
-        f->channels < 1 || f->channels > 2 || f->samplesPerSec < 1000 || f->samplesPerSec > 192000 ||
+    if (!f || f->formatTag != WAVE_FORMAT_PCM || (f->bitsPerSample != 8 && f->bitsPerSample != 16) || f->channels < 1 ||
+        f->channels > 2 || f->samplesPerSec < 1000 || f->samplesPerSec > 192000 ||
         f->blockAlign != f->channels * f->bitsPerSample / 8 || desc.bufferBytes < f->blockAlign ||
         desc.bufferBytes % f->blockAlign != 0)
       return DSERR_INVALIDPARAM;

@@ -100,10 +100,14 @@ HResult DeviceState::SetTexture(uint32_t stage, Texture* texture) {
 
 Matrix4* DeviceState::TransformSlot(TransformState state) {
   switch (state) {
-    case TransformState::World: return &world;
-    case TransformState::View: return &view;
-    case TransformState::Projection: return &projection;
-    case TransformState::Texture0: return &texture0;
+    case TransformState::World:
+      return &world;
+    case TransformState::View:
+      return &view;
+    case TransformState::Projection:
+      return &projection;
+    case TransformState::Texture0:
+      return &texture0;
   }
   return nullptr;
 }

@@ -34,9 +34,7 @@ struct DeviceState {
   uint32_t Get(RenderState state) const { return renderStates[static_cast<uint32_t>(state)]; }
   HResult SetTextureStageState(uint32_t stage, TextureStageState type, uint32_t value);
   HResult GetTextureStageState(uint32_t stage, TextureStageState type, uint32_t* value) const;
-  uint32_t Get(uint32_t stage, TextureStageState type) const {
-    return stageStates[stage][static_cast<uint32_t>(type)];
-  }
+  uint32_t Get(uint32_t stage, TextureStageState type) const { return stageStates[stage][static_cast<uint32_t>(type)]; }
   HResult SetTexture(uint32_t stage, Texture* texture);
   HResult SetTransform(TransformState state, const Matrix4& m);
   HResult GetTransform(TransformState state, Matrix4* m) const;

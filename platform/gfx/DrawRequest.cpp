@@ -6,9 +6,7 @@ namespace gfx {
 
 namespace {
 
-bool ValidType(PrimitiveType t) {
-  return static_cast<uint32_t>(t) >= 1 && static_cast<uint32_t>(t) <= 6;
-}
+bool ValidType(PrimitiveType t) { return static_cast<uint32_t>(t) >= 1 && static_cast<uint32_t>(t) <= 6; }
 
 HResult Begin(const DeviceState& s, PrimitiveType type, uint32_t count, DrawRequest* out) {
   if (!out || !ValidType(type) || FvfStride(s.fvf) == 0) return kInvalidCall;
@@ -43,8 +41,8 @@ HResult ResolveDrawPrimitive(const DeviceState& s, PrimitiveType type, uint32_t 
   return kOk;
 }
 
-HResult ResolveDrawIndexedPrimitive(const DeviceState& s, PrimitiveType type, uint32_t minIndex,
-                                    uint32_t numVertices, uint32_t startIndex, uint32_t count, DrawRequest* out) {
+HResult ResolveDrawIndexedPrimitive(const DeviceState& s, PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                    uint32_t startIndex, uint32_t count, DrawRequest* out) {
   if (HResult hr = Begin(s, type, count, out); hr != kOk) return hr;
   auto* vb = dynamic_cast<MemoryVertexBuffer*>(s.stream);
   auto* ib = dynamic_cast<MemoryIndexBuffer*>(s.indices);
@@ -75,9 +73,9 @@ HResult ResolveDrawPrimitiveUP(const DeviceState& s, PrimitiveType type, uint32_
   return kOk;
 }
 
-HResult ResolveDrawIndexedPrimitiveUP(const DeviceState& s, PrimitiveType type, uint32_t minIndex,
-                                      uint32_t numVertices, uint32_t count, const void* indices, Format indexFormat,
-                                      const void* vertices, uint32_t stride, DrawRequest* out) {
+HResult ResolveDrawIndexedPrimitiveUP(const DeviceState& s, PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                      uint32_t count, const void* indices, Format indexFormat, const void* vertices,
+                                      uint32_t stride, DrawRequest* out) {
   if (HResult hr = Begin(s, type, count, out); hr != kOk) return hr;
   if (!vertices || !indices || stride < FvfStride(s.fvf) || indexFormat != Format::Index16) return kInvalidCall;
   out->source = DrawRequest::Source::IndexedPrimitiveUP;

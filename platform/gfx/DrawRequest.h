@@ -30,12 +30,12 @@ struct DrawRequest {
 // Each returns kOk with *out filled, kFalse when there is nothing to draw, or kInvalidCall.
 HResult ResolveDrawPrimitive(const DeviceState& s, PrimitiveType type, uint32_t startVertex, uint32_t count,
                              DrawRequest* out);
-HResult ResolveDrawIndexedPrimitive(const DeviceState& s, PrimitiveType type, uint32_t minIndex,
-                                    uint32_t numVertices, uint32_t startIndex, uint32_t count, DrawRequest* out);
+HResult ResolveDrawIndexedPrimitive(const DeviceState& s, PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                    uint32_t startIndex, uint32_t count, DrawRequest* out);
 HResult ResolveDrawPrimitiveUP(const DeviceState& s, PrimitiveType type, uint32_t count, const void* vertices,
                                uint32_t stride, DrawRequest* out);
-HResult ResolveDrawIndexedPrimitiveUP(const DeviceState& s, PrimitiveType type, uint32_t minIndex,
-                                      uint32_t numVertices, uint32_t count, const void* indices, Format indexFormat,
-                                      const void* vertices, uint32_t stride, DrawRequest* out);
+HResult ResolveDrawIndexedPrimitiveUP(const DeviceState& s, PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
+                                      uint32_t count, const void* indices, Format indexFormat, const void* vertices,
+                                      uint32_t stride, DrawRequest* out);
 
 }  // namespace gfx

@@ -77,8 +77,8 @@ class Device {
   virtual HResult SetIndices(IndexBuffer* ib, uint32_t baseVertexIndex) = 0;
 
   virtual HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) = 0;
-  virtual HResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                       uint32_t startIndex, uint32_t primitiveCount) = 0;
+  virtual HResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                       uint32_t primitiveCount) = 0;
   virtual HResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
                                   uint32_t stride) = 0;
   // Indices are 16-bit (indexFormat must be Format::Index16).

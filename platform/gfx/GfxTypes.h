@@ -85,11 +85,11 @@ enum Fvf : uint32_t {
   kFvfTexCountShift = 8,
 };
 // The formats the program draws with.
-constexpr uint32_t kFvfGlobeLit = kFvfXyz | kFvfNormal | kFvfDiffuse | kFvfTex1;     // 0x152
-constexpr uint32_t kFvfColorTex = kFvfXyz | kFvfDiffuse | kFvfTex1;                  // 0x142
-constexpr uint32_t kFvfColor = kFvfXyz | kFvfDiffuse;                                // 0x042
-constexpr uint32_t kFvfTerrain = kFvfXyz | kFvfNormal | kFvfDiffuse | kFvfTex2;      // 0x252
-constexpr uint32_t kFvfScreenText = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;             // 0x144
+constexpr uint32_t kFvfGlobeLit = kFvfXyz | kFvfNormal | kFvfDiffuse | kFvfTex1;  // 0x152
+constexpr uint32_t kFvfColorTex = kFvfXyz | kFvfDiffuse | kFvfTex1;               // 0x142
+constexpr uint32_t kFvfColor = kFvfXyz | kFvfDiffuse;                             // 0x042
+constexpr uint32_t kFvfTerrain = kFvfXyz | kFvfNormal | kFvfDiffuse | kFvfTex2;   // 0x252
+constexpr uint32_t kFvfScreenText = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;          // 0x144
 // Byte size of one vertex of the given format (0 when the format is not supported).
 uint32_t FvfStride(uint32_t fvf);
 

@@ -26,8 +26,8 @@ HResult MemoryTexture::Validate(uint32_t width, uint32_t height, Format format) 
   return kOk;
 }
 
-MemoryTexture::MemoryTexture(std::shared_ptr<ResourceTracker> tracker, uint32_t width, uint32_t height,
-                             uint32_t levels, uint32_t usage, Format format, Pool pool)
+MemoryTexture::MemoryTexture(std::shared_ptr<ResourceTracker> tracker, uint32_t width, uint32_t height, uint32_t levels,
+                             uint32_t usage, Format format, Pool pool)
     : TrackedResource(std::move(tracker), pool, static_cast<Texture*>(this)), format_(format), usage_(usage) {
   uint32_t fullChain = 1;
   for (uint32_t w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {

@@ -58,7 +58,8 @@ HResult RecordingDevice::Reset(PresentParameters& params) {
   if (cooperativeLevel_ == kDeviceLost) return kDeviceLost;
   CompleteParameters(params);
   params_ = params;
-  if (!params_.windowed) displayMode_ = {params_.backBufferWidth, params_.backBufferHeight, 0, params_.backBufferFormat};
+  if (!params_.windowed)
+    displayMode_ = {params_.backBufferWidth, params_.backBufferHeight, 0, params_.backBufferFormat};
   state_.Reset(params_.backBufferWidth, params_.backBufferHeight);
   ResizeBackBuffer();
   inScene_ = false;
@@ -224,13 +225,13 @@ HResult RecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t min
                                                 uint32_t primitiveCount, const void* indices, Format indexFormat,
                                                 const void* vertices, uint32_t stride) {
   DrawRequest r;
-  return Record(ResolveDrawIndexedPrimitiveUP(state_, type, minIndex, numVertices, primitiveCount, indices,
-                                              indexFormat, vertices, stride, &r),
+  return Record(ResolveDrawIndexedPrimitiveUP(state_, type, minIndex, numVertices, primitiveCount, indices, indexFormat,
+                                              vertices, stride, &r),
                 r);
 }
 
-HResult RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                       Format format, Pool pool, std::unique_ptr<Texture>* out) {
+HResult RecordingDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format,
+                                       Pool pool, std::unique_ptr<Texture>* out) {
   if (!out) return kInvalidCall;
   if (HResult hr = MemoryTexture::Validate(width, height, format); Failed(hr)) return hr;
   if (width > caps_.maxTextureWidth && caps_.maxTextureWidth) return kInvalidCall;

@@ -20,8 +20,8 @@ struct RecordedDraw {
   uint32_t primitiveCount = 0;
   uint32_t fvf = 0;
   uint32_t stride = 0;
-  std::vector<uint8_t> vertices;   // vertex 0 of the index space onwards
-  std::vector<uint32_t> indices;   // empty for non-indexed draws
+  std::vector<uint8_t> vertices;  // vertex 0 of the index space onwards
+  std::vector<uint32_t> indices;  // empty for non-indexed draws
   std::array<Texture*, kMaxTextureStages> textures{};
   std::array<uint32_t, kRenderStateCount> renderStates{};
   std::array<std::array<uint32_t, kTextureStageStateCount>, kMaxTextureStages> stageStates{};
@@ -63,8 +63,8 @@ class RecordingDevice : public Device {
  public:
   // params is completed the way device creation completes it (zero sizes from the window,
   // else 640x480; an unknown windowed format from the display mode).
-  RecordingDevice(PresentParameters& params, const DeviceCaps& caps, uint32_t textureMemory,
-                  DisplayMode displayMode, WindowSizeQuery windowSize = {});
+  RecordingDevice(PresentParameters& params, const DeviceCaps& caps, uint32_t textureMemory, DisplayMode displayMode,
+                  WindowSizeQuery windowSize = {});
   ~RecordingDevice() override;
 
   // --- Device ---
@@ -103,11 +103,10 @@ class RecordingDevice : public Device {
   HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;
   HResult DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
                                uint32_t primitiveCount) override;
-  HResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
-                          uint32_t stride) override;
-  HResult DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                 uint32_t primitiveCount, const void* indices, Format indexFormat,
-                                 const void* vertices, uint32_t stride) override;
+  HResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+  HResult DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t primitiveCount,
+                                 const void* indices, Format indexFormat, const void* vertices,
+                                 uint32_t stride) override;
   HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, Format format, Pool pool,
                         std::unique_ptr<Texture>* out) override;
   HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool,

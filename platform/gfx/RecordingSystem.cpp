@@ -6,7 +6,9 @@ namespace gfx {
 
 namespace {
 
-bool Contains(const std::vector<Format>& list, Format f) { return std::find(list.begin(), list.end(), f) != list.end(); }
+bool Contains(const std::vector<Format>& list, Format f) {
+  return std::find(list.begin(), list.end(), f) != list.end();
+}
 
 // Unregisters itself from the system's list when the device goes away.
 class TrackedRecordingDevice : public RecordingDevice {
@@ -31,7 +33,7 @@ SyntheticAdapter MakeSyntheticAdapter(const std::string& description, MonitorHan
   a.identifier.driver = "synthetic.so";
   a.identifier.description = description;
   a.identifier.vendorId = 0x1234;
-  a.identifier.deviceId = static_cast<uint32_t>(std::hash<std::string>{}(description) & 0xFFFF);
+  a.identifier.deviceId = static_cast<uint32_t>(std::hash<std::string>{}(description)&0xFFFF);
   for (size_t i = 0; i < description.size(); ++i) a.identifier.deviceIdentifier[i % 16] ^= description[i];
   a.monitor = monitor;
   for (auto [w, h] : {std::pair{640u, 480u}, {800u, 600u}, {1024u, 768u}, {1280u, 1024u}}) {
@@ -134,8 +136,7 @@ MonitorHandle RecordingSystem::GetAdapterMonitor(uint32_t adapter) {
 }
 
 HResult RecordingSystem::CreateDevice(uint32_t adapter, DeviceType type, WindowHandle focusWindow,
-                                      uint32_t behaviorFlags, PresentParameters& params,
-                                      std::unique_ptr<Device>* out) {
+                                      uint32_t behaviorFlags, PresentParameters& params, std::unique_ptr<Device>* out) {
   DeviceCreation c{adapter, type, focusWindow, behaviorFlags, params, kOk};
   const SyntheticDeviceType* t = Find(adapter, type);
   if (!out || adapter >= adapters_.size()) {

@@ -11,10 +11,10 @@ namespace gfx {
 
 struct SyntheticDeviceType {
   DeviceType type = DeviceType::Hal;
-  DeviceCaps caps;                            // deviceType/adapterOrdinal are filled in
-  std::vector<Format> fullScreenFormats;      // accepted as full-screen display + back buffer format
-  std::vector<Format> windowedBackBuffers;    // accepted as windowed back buffer (on the desktop format)
-  std::vector<Format> depthFormats;           // depth/stencil formats it supports (all match)
+  DeviceCaps caps;                          // deviceType/adapterOrdinal are filled in
+  std::vector<Format> fullScreenFormats;    // accepted as full-screen display + back buffer format
+  std::vector<Format> windowedBackBuffers;  // accepted as windowed back buffer (on the desktop format)
+  std::vector<Format> depthFormats;         // depth/stencil formats it supports (all match)
   std::vector<Format> textureFormats;
 };
 

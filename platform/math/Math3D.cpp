@@ -139,9 +139,15 @@ Matrix4 MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up)
   Vector3 xaxis = Vec3Normalize(Vec3Cross(up, zaxis));
   Vector3 yaxis = Vec3Cross(zaxis, xaxis);
   Matrix4 r = MatrixIdentity();
-  r.m[0][0] = xaxis.x; r.m[0][1] = yaxis.x; r.m[0][2] = zaxis.x;
-  r.m[1][0] = xaxis.y; r.m[1][1] = yaxis.y; r.m[1][2] = zaxis.y;
-  r.m[2][0] = xaxis.z; r.m[2][1] = yaxis.z; r.m[2][2] = zaxis.z;
+  r.m[0][0] = xaxis.x;
+  r.m[0][1] = yaxis.x;
+  r.m[0][2] = zaxis.x;
+  r.m[1][0] = xaxis.y;
+  r.m[1][1] = yaxis.y;
+  r.m[1][2] = zaxis.y;
+  r.m[2][0] = xaxis.z;
+  r.m[2][1] = yaxis.z;
+  r.m[2][2] = zaxis.z;
   r.m[3][0] = -Vec3Dot(xaxis, eye);
   r.m[3][1] = -Vec3Dot(yaxis, eye);
   r.m[3][2] = -Vec3Dot(zaxis, eye);
@@ -207,7 +213,6 @@ Vector3 Vec3TransformCoord(const Vector3& p, const Matrix4& m) {
 }
 
 Vector3 Vec3TransformNormal(const Vector3& v, const Matrix4& m) {
-  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-          v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
           v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }

@@ -95,8 +95,7 @@ bool FakeWindowSystem::NextTimerDue(uint32_t* due) const {
 bool FakeWindowSystem::TakeTimer(Message* out, bool remove) {
   Timer* earliest = nullptr;
   for (Timer& t : timers_) {
-    if (static_cast<int32_t>(now_ - t.due) >= 0 &&
-        (!earliest || static_cast<int32_t>(t.due - earliest->due) < 0)) {
+    if (static_cast<int32_t>(now_ - t.due) >= 0 && (!earliest || static_cast<int32_t>(t.due - earliest->due) < 0)) {
       earliest = &t;
     }
   }

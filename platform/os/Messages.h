@@ -116,8 +116,8 @@ constexpr uint32_t VK_F12 = 0x7B;
 
 // Packing of mouse positions and two 16-bit halves.
 constexpr LParam MakeLParam(int lo, int hi) {
-  return static_cast<LParam>(static_cast<uint32_t>((static_cast<uint32_t>(lo) & 0xFFFF) |
-                                                   ((static_cast<uint32_t>(hi) & 0xFFFF) << 16)));
+  return static_cast<LParam>(
+      static_cast<uint32_t>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16)));
 }
 constexpr WParam MakeWParam(int lo, int hi) { return static_cast<WParam>(static_cast<uint32_t>(MakeLParam(lo, hi))); }
 constexpr uint16_t LoWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }

@@ -27,8 +27,8 @@ bool FixedTime(time_t* out) {
   char sep = 'T';
   const int n = std::sscanf(env, "%d-%d-%d%c%d:%d:%d", &y, &mo, &d, &sep, &h, &mi, &s);
   if (n != 3 && n != 7) return false;
-  if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-      s < 0 || s > 60) {
+  if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+      s > 60) {
     return false;
   }
   std::tm t{};
@@ -67,7 +67,7 @@ int64_t MonotonicNanoseconds() {
 }
 
 bool IsFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -191,13 +191,27 @@ bool LibraryAvailable(const std::string& name) {
 void SetCurrentThreadPriority(ThreadPriority priority) {
   int nice = 0;
   switch (priority) {
-    case ThreadPriority::Idle: nice = 19; break;
-    case ThreadPriority::Lowest: nice = 10; break;
-    case ThreadPriority::BelowNormal: nice = 5; break;
-    case ThreadPriority::Normal: nice = 0; break;
-    case ThreadPriority::AboveNormal: nice = -5; break;
-    case ThreadPriority::Highest: nice = -10; break;
-    case ThreadPriority::TimeCritical: nice = -15; break;
+    case ThreadPriority::Idle:
+      nice = 19;
+      break;
+    case ThreadPriority::Lowest:
+      nice = 10;
+      break;
+    case ThreadPriority::BelowNormal:
+      nice = 5;
+      break;
+    case ThreadPriority::Normal:
+      nice = 0;
+      break;
+    case ThreadPriority::AboveNormal:
+      nice = -5;
+      break;
+    case ThreadPriority::Highest:
+      nice = -10;
+      break;
+    case ThreadPriority::TimeCritical:
+      nice = -15;
+      break;
   }
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   const int saved = errno;
@@ -205,9 +219,9 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
   const int current = getpriority(PRIO_PROCESS, tid);
   if (errno == 0 && nice > current) {
     rlimit limit{};
-    const bool canReturn = geteuid() == 0 ||
-                           (getrlimit(RLIMIT_NICE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY ||
-                                                                    limit.rlim_cur >= static_cast<rlim_t>(20)));
+    const bool canReturn =
+        geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 &&
+                           (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(20)));
     if (!canReturn) {
       errno = saved;
       return;

@@ -22,7 +22,7 @@ using WindowProc = std::function<LResult(WindowHandle, uint32_t message, WParam,
 struct WindowDesc {
   std::string title;
   std::string className;
-  Rect rect;                   // virtual-desktop coordinates
+  Rect rect;  // virtual-desktop coordinates
   bool topMost = false;
   bool borderless = true;
   bool visible = true;
@@ -34,7 +34,7 @@ struct WindowDesc {
 
 struct MonitorInfo {
   MonitorHandle handle = 0;
-  Rect rect;      // virtual-desktop coordinates
+  Rect rect;  // virtual-desktop coordinates
   Rect workArea;
   std::string name;
   bool primary = false;
@@ -100,8 +100,7 @@ class WindowSystem {
   virtual MonitorHandle MonitorFromWindow(WindowHandle hwnd) const = 0;
   virtual MonitorHandle MonitorFromPoint(Point p) const = 0;
 
-  virtual int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
-                         uint32_t flags) = 0;
+  virtual int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) = 0;
   // Shows a popup menu at screen position p; returns the chosen command id, 0 when dismissed.
   virtual uint32_t TrackPopupMenu(const std::vector<MenuItem>& items, WindowHandle owner, Point p) = 0;
 };

@@ -23,7 +23,7 @@ constexpr char kContextName[] = "veldaris-error-box";
 QOpenGLContext* PainterContext(QWindow* window) {
   if (auto* found = window->findChild<QOpenGLContext*>(kContextName, Qt::FindDirectChildrenOnly)) return found;
   if (window->property(kContextName).isValid()) return nullptr;  // failed before: raster from now on
-  auto* context = new QOpenGLContext(window);  // deleted with the window
+  auto* context = new QOpenGLContext(window);                    // deleted with the window
   context->setObjectName(kContextName);
   context->setFormat(window->requestedFormat());
   if (window->screen()) context->setScreen(window->screen());

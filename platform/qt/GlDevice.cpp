@@ -26,14 +26,29 @@ struct GlFormat {
 // These pairs read back bit-exactly (measured on Mesa): notably RGB565 needs GL_RGB565, not GL_RGB5.
 bool GlFormatOf(Format f, GlFormat* out) {
   switch (f) {
-    case Format::A8R8G8B8: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case Format::X8R8G8B8: *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV}; return true;
-    case Format::R8G8B8: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE}; return true;
-    case Format::R5G6B5: *out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}; return true;
-    case Format::A4R4G4B4: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV}; return true;
-    case Format::A1R5G5B5: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-    case Format::X1R5G5B5: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV}; return true;
-    default: return false;
+    case Format::A8R8G8B8:
+      *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+      return true;
+    case Format::X8R8G8B8:
+      *out = {GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+      return true;
+    case Format::R8G8B8:
+      *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE};
+      return true;
+    case Format::R5G6B5:
+      *out = {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+      return true;
+    case Format::A4R4G4B4:
+      *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+      return true;
+    case Format::A1R5G5B5:
+      *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+      return true;
+    case Format::X1R5G5B5:
+      *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -121,29 +136,46 @@ class GlTexture : public MemoryTexture {
 
 GLenum Primitive(PrimitiveType t) {
   switch (t) {
-    case PrimitiveType::PointList: return GL_POINTS;
-    case PrimitiveType::LineList: return GL_LINES;
-    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
-    case PrimitiveType::TriangleList: return GL_TRIANGLES;
-    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
-    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    case PrimitiveType::PointList:
+      return GL_POINTS;
+    case PrimitiveType::LineList:
+      return GL_LINES;
+    case PrimitiveType::LineStrip:
+      return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList:
+      return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip:
+      return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan:
+      return GL_TRIANGLE_FAN;
   }
   return GL_TRIANGLES;
 }
 
 GLenum BlendFactor(uint32_t b) {
   switch (b) {
-    case kBlendZero: return GL_ZERO;
-    case kBlendOne: return GL_ONE;
-    case kBlendSrcColor: return GL_SRC_COLOR;
-    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case kBlendSrcAlpha: return GL_SRC_ALPHA;
-    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case kBlendDestAlpha: return GL_DST_ALPHA;
-    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case kBlendDestColor: return GL_DST_COLOR;
-    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    default: return GL_ONE;
+    case kBlendZero:
+      return GL_ZERO;
+    case kBlendOne:
+      return GL_ONE;
+    case kBlendSrcColor:
+      return GL_SRC_COLOR;
+    case kBlendInvSrcColor:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha:
+      return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha:
+      return GL_DST_ALPHA;
+    case kBlendInvDestAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor:
+      return GL_DST_COLOR;
+    case kBlendInvDestColor:
+      return GL_ONE_MINUS_DST_COLOR;
+    default:
+      return GL_ONE;
   }
 }
 
@@ -164,10 +196,14 @@ float AsFloat(uint32_t bits) {
 
 GLint Wrap(uint32_t address) {
   switch (address) {
-    case kTaddressMirror: return GL_MIRRORED_REPEAT;
-    case kTaddressClamp: return GL_CLAMP_TO_EDGE;  // D3D clamps to the edge texel
-    case kTaddressBorder: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+    case kTaddressMirror:
+      return GL_MIRRORED_REPEAT;
+    case kTaddressClamp:
+      return GL_CLAMP_TO_EDGE;  // D3D clamps to the edge texel
+    case kTaddressBorder:
+      return GL_CLAMP_TO_BORDER;
+    default:
+      return GL_REPEAT;
   }
 }
 
@@ -211,7 +247,8 @@ void Load(const Matrix4& m) { glLoadMatrixf(&m.m[0][0]); }
 
 template <class Key>
 bool GlDevice::Cached<Key>::Update(const Key& now) {
-  if (valid && std::memcmp(static_cast<const void*>(&key), static_cast<const void*>(&now), sizeof(Key)) == 0) return false;
+  if (valid && std::memcmp(static_cast<const void*>(&key), static_cast<const void*>(&now), sizeof(Key)) == 0)
+    return false;
   std::memcpy(static_cast<void*>(&key), static_cast<const void*>(&now), sizeof(Key));
   valid = true;
   return true;
@@ -257,8 +294,9 @@ bool GlDevice::Init(PresentParameters& params) {
     ForgetTextures();
   };
   ForgetApplied();
-  if (!params_.windowed) displayMode_ = {params_.backBufferWidth, params_.backBufferHeight, displayMode_.refreshRate,
-                                          params_.backBufferFormat};
+  if (!params_.windowed)
+    displayMode_ = {params_.backBufferWidth, params_.backBufferHeight, displayMode_.refreshRate,
+                    params_.backBufferFormat};
   return true;
 }
 
@@ -637,10 +675,18 @@ struct CombineSource {
 CombineSource SourceOf(uint32_t arg, uint32_t stage, bool alpha) {
   CombineSource s{GL_PRIMARY_COLOR, alpha ? GL_SRC_ALPHA : GL_SRC_COLOR};
   switch (arg & 0xF) {
-    case kTaCurrent: s.source = stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS; break;
-    case kTaTexture: s.source = GL_TEXTURE; break;
-    case kTaTFactor: s.source = GL_CONSTANT; break;
-    default: s.source = GL_PRIMARY_COLOR; break;  // diffuse; specular has no combiner input
+    case kTaCurrent:
+      s.source = stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+      break;
+    case kTaTexture:
+      s.source = GL_TEXTURE;
+      break;
+    case kTaTFactor:
+      s.source = GL_CONSTANT;
+      break;
+    default:
+      s.source = GL_PRIMARY_COLOR;
+      break;  // diffuse; specular has no combiner input
   }
   const bool replicate = alpha || (arg & kTaAlphaReplicate);
   const bool complement = arg & kTaComplement;
@@ -653,7 +699,8 @@ CombineSource SourceOf(uint32_t arg, uint32_t stage, bool alpha) {
 void Combine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t stage) {
   const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
   const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
-  const GLenum src[3] = {alpha ? GLenum(GL_SRC0_ALPHA) : GLenum(GL_SRC0_RGB), alpha ? GLenum(GL_SRC1_ALPHA) : GLenum(GL_SRC1_RGB),
+  const GLenum src[3] = {alpha ? GLenum(GL_SRC0_ALPHA) : GLenum(GL_SRC0_RGB),
+                         alpha ? GLenum(GL_SRC1_ALPHA) : GLenum(GL_SRC1_RGB),
                          alpha ? GLenum(GL_SRC2_ALPHA) : GLenum(GL_SRC2_RGB)};
   const GLenum operand[3] = {alpha ? GLenum(GL_OPERAND0_ALPHA) : GLenum(GL_OPERAND0_RGB),
                              alpha ? GLenum(GL_OPERAND1_ALPHA) : GLenum(GL_OPERAND1_RGB),
@@ -666,14 +713,40 @@ void Combine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t sta
   GLint mode = GL_MODULATE;
   float factor = 1;
   switch (op) {
-    case kTopSelectArg1: mode = GL_REPLACE; set(0, a); break;
-    case kTopSelectArg2: mode = GL_REPLACE; set(0, b); break;
-    case kTopModulate4x: factor = 2; [[fallthrough]];
-    case kTopModulate2x: factor *= 2; [[fallthrough]];
-    case kTopModulate: mode = GL_MODULATE; set(0, a); set(1, b); break;
-    case kTopAdd: mode = GL_ADD; set(0, a); set(1, b); break;
-    case kTopAddSigned: mode = GL_ADD_SIGNED; set(0, a); set(1, b); break;
-    case kTopSubtract: mode = GL_SUBTRACT; set(0, a); set(1, b); break;
+    case kTopSelectArg1:
+      mode = GL_REPLACE;
+      set(0, a);
+      break;
+    case kTopSelectArg2:
+      mode = GL_REPLACE;
+      set(0, b);
+      break;
+    case kTopModulate4x:
+      factor = 2;
+      [[fallthrough]];
+    case kTopModulate2x:
+      factor *= 2;
+      [[fallthrough]];
+    case kTopModulate:
+      mode = GL_MODULATE;
+      set(0, a);
+      set(1, b);
+      break;
+    case kTopAdd:
+      mode = GL_ADD;
+      set(0, a);
+      set(1, b);
+      break;
+    case kTopAddSigned:
+      mode = GL_ADD_SIGNED;
+      set(0, a);
+      set(1, b);
+      break;
+    case kTopSubtract:
+      mode = GL_SUBTRACT;
+      set(0, a);
+      set(1, b);
+      break;
     case kTopBlendDiffuseAlpha:
     case kTopBlendTextureAlpha:
     case kTopBlendCurrentAlpha: {
@@ -690,7 +763,10 @@ void Combine(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t sta
       mode = GL_REPLACE;
       set(0, {stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS, GL_SRC_ALPHA});
       break;
-    default: set(0, a); set(1, b); break;
+    default:
+      set(0, a);
+      set(1, b);
+      break;
   }
   glTexEnvi(GL_TEXTURE_ENV, combine, mode);
   glTexEnvf(GL_TEXTURE_ENV, scale, factor);
@@ -804,10 +880,10 @@ void GlDevice::ApplyStates(const DrawRequest& r) {
 
 void GlDevice::ApplyRasterStates() {
   RasterKey key;
-  const RenderState used[] = {RenderState::ZEnable,         RenderState::ZFunc,      RenderState::ZWriteEnable,
-                              RenderState::AlphaBlendEnable, RenderState::SrcBlend,   RenderState::DestBlend,
-                              RenderState::AlphaTestEnable,  RenderState::AlphaFunc,  RenderState::AlphaRef,
-                              RenderState::CullMode,         RenderState::FillMode,   RenderState::ShadeMode,
+  const RenderState used[] = {RenderState::ZEnable,          RenderState::ZFunc,     RenderState::ZWriteEnable,
+                              RenderState::AlphaBlendEnable, RenderState::SrcBlend,  RenderState::DestBlend,
+                              RenderState::AlphaTestEnable,  RenderState::AlphaFunc, RenderState::AlphaRef,
+                              RenderState::CullMode,         RenderState::FillMode,  RenderState::ShadeMode,
                               RenderState::DitherEnable,     RenderState::PointSize};
   static_assert(std::size(used) == std::size(RasterKey{}.values));
   for (size_t i = 0; i < std::size(used); ++i) key.values[i] = state_.Get(used[i]);
@@ -845,12 +921,20 @@ void GlDevice::ApplyRasterStates() {
       glFrontFace(GL_CW);
       glCullFace(GL_FRONT);
       break;
-    default: glDisable(GL_CULL_FACE); break;
+    default:
+      glDisable(GL_CULL_FACE);
+      break;
   }
   switch (state_.Get(RenderState::FillMode)) {
-    case kFillPoint: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case kFillWireframe: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case kFillPoint:
+      glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+      break;
+    case kFillWireframe:
+      glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+      break;
+    default:
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      break;
   }
   glShadeModel(state_.Get(RenderState::ShadeMode) == kShadeFlat ? GL_FLAT : GL_SMOOTH);
   if (state_.Get(RenderState::DitherEnable)) {
@@ -925,8 +1009,8 @@ HResult GlDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32
   return Draw(ResolveDrawPrimitive(state_, type, startVertex, count, &r), r);
 }
 
-HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                       uint32_t startIndex, uint32_t count) {
+HResult GlDevice::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                                       uint32_t count) {
   DrawRequest r;
   return Draw(ResolveDrawIndexedPrimitive(state_, type, minIndex, numVertices, startIndex, count, &r), r);
 }
@@ -936,12 +1020,12 @@ HResult GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void
   return Draw(ResolveDrawPrimitiveUP(state_, type, count, vertices, stride, &r), r);
 }
 
-HResult GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                         uint32_t count, const void* indices, Format indexFormat,
-                                         const void* vertices, uint32_t stride) {
+HResult GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t count,
+                                         const void* indices, Format indexFormat, const void* vertices,
+                                         uint32_t stride) {
   DrawRequest r;
-  return Draw(ResolveDrawIndexedPrimitiveUP(state_, type, minIndex, numVertices, count, indices, indexFormat,
-                                            vertices, stride, &r),
+  return Draw(ResolveDrawIndexedPrimitiveUP(state_, type, minIndex, numVertices, count, indices, indexFormat, vertices,
+                                            stride, &r),
               r);
 }
 
@@ -983,8 +1067,8 @@ HResult GlDevice::ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t heig
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
-  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               rows.data());
   const bool opaque = params_.backBufferFormat != Format::A8R8G8B8;
   for (uint32_t y = 0; y < height; ++y) {  // GL rows run bottom-up
     const uint32_t* src = rows.data() + static_cast<size_t>(height - 1 - y) * width;

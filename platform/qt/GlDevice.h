@@ -24,8 +24,8 @@ struct GlLink {
 class GlDevice : public gfx::Device {
  public:
   static HResult Create(QWindow* window, const gfx::DeviceCaps& caps, uint32_t textureMemory,
-                             gfx::DisplayMode displayMode, gfx::PresentParameters& params,
-                             std::unique_ptr<gfx::Device>* out);
+                        gfx::DisplayMode displayMode, gfx::PresentParameters& params,
+                        std::unique_ptr<gfx::Device>* out);
   ~GlDevice() override;
 
   HResult TestCooperativeLevel() override { return gfx::kOk; }
@@ -37,7 +37,7 @@ class GlDevice : public gfx::Device {
   HResult SetViewport(const gfx::Viewport& vp) override;
   HResult GetViewport(gfx::Viewport* vp) override;
   HResult Clear(uint32_t rectCount, const gfx::Rect* rects, uint32_t flags, uint32_t color, float z,
-                     uint32_t stencil) override;
+                uint32_t stencil) override;
   HResult BeginScene() override;
   HResult EndScene() override;
   HResult SetRenderState(gfx::RenderState s, uint32_t v) override { return state_.SetRenderState(s, v); }
@@ -63,19 +63,18 @@ class GlDevice : public gfx::Device {
   HResult SetStreamSource(uint32_t stream, gfx::VertexBuffer* vb, uint32_t stride) override;
   HResult SetIndices(gfx::IndexBuffer* ib, uint32_t baseVertexIndex) override;
   HResult DrawPrimitive(gfx::PrimitiveType type, uint32_t startVertex, uint32_t count) override;
-  HResult DrawIndexedPrimitive(gfx::PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                    uint32_t startIndex, uint32_t count) override;
-  HResult DrawPrimitiveUP(gfx::PrimitiveType type, uint32_t count, const void* vertices,
-                               uint32_t stride) override;
-  HResult DrawIndexedPrimitiveUP(gfx::PrimitiveType type, uint32_t minIndex, uint32_t numVertices,
-                                      uint32_t count, const void* indices, gfx::Format indexFormat,
-                                      const void* vertices, uint32_t stride) override;
+  HResult DrawIndexedPrimitive(gfx::PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t startIndex,
+                               uint32_t count) override;
+  HResult DrawPrimitiveUP(gfx::PrimitiveType type, uint32_t count, const void* vertices, uint32_t stride) override;
+  HResult DrawIndexedPrimitiveUP(gfx::PrimitiveType type, uint32_t minIndex, uint32_t numVertices, uint32_t count,
+                                 const void* indices, gfx::Format indexFormat, const void* vertices,
+                                 uint32_t stride) override;
   HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, gfx::Format format,
-                             gfx::Pool pool, std::unique_ptr<gfx::Texture>* out) override;
+                        gfx::Pool pool, std::unique_ptr<gfx::Texture>* out) override;
   HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, gfx::Pool pool,
-                                  std::unique_ptr<gfx::VertexBuffer>* out) override;
+                             std::unique_ptr<gfx::VertexBuffer>* out) override;
   HResult CreateIndexBuffer(uint32_t length, uint32_t usage, gfx::Format format, gfx::Pool pool,
-                                 std::unique_ptr<gfx::IndexBuffer>* out) override;
+                            std::unique_ptr<gfx::IndexBuffer>* out) override;
   HResult UpdateTexture(gfx::Texture* source, gfx::Texture* destination) override;
   HResult ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height) override;
 

@@ -110,7 +110,9 @@ void Identify(const std::string& text, uint8_t out[16]) {
   std::memcpy(out + 8, &b, 8);
 }
 
-bool Contains(std::initializer_list<Format> list, Format f) { return std::find(list.begin(), list.end(), f) != list.end(); }
+bool Contains(std::initializer_list<Format> list, Format f) {
+  return std::find(list.begin(), list.end(), f) != list.end();
+}
 
 class GlSystem : public System {
  public:
@@ -220,9 +222,9 @@ class GlSystem : public System {
     std::vector<DisplayMode> modes;
     if (adapter >= screens_.size()) return modes;
     const DisplayMode desktop = Desktop(adapter);
-    static constexpr std::pair<uint32_t, uint32_t> kSizes[] = {
-        {640, 480}, {800, 600}, {1024, 768}, {1152, 864}, {1280, 720}, {1280, 960},
-        {1280, 1024}, {1366, 768}, {1600, 900}, {1600, 1200}, {1920, 1080}, {1920, 1200}};
+    static constexpr std::pair<uint32_t, uint32_t> kSizes[] = {{640, 480},  {800, 600},   {1024, 768},  {1152, 864},
+                                                               {1280, 720}, {1280, 960},  {1280, 1024}, {1366, 768},
+                                                               {1600, 900}, {1600, 1200}, {1920, 1080}, {1920, 1200}};
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
     for (auto [w, h] : kSizes) {
       if (w <= desktop.width && h <= desktop.height) sizes.emplace_back(w, h);
@@ -257,8 +259,8 @@ class GlSystem : public System {
   // No portable query exists; a software renderer textures from main memory.
   static uint32_t TextureMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    uint64_t bytes = pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4
-                                                : (256ull << 20);
+    uint64_t bytes =
+        pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4 : (256ull << 20);
     return static_cast<uint32_t>(std::clamp<uint64_t>(bytes, 64ull << 20, 512ull << 20));
   }
 

@@ -41,7 +41,9 @@ uint32_t MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
 }
 
 Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top)); }
+QRect ToQRect(const Rect& r) {
+  return QRect(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+}
 
 // Size of a foreign X window (Qt does not track windows it did not create).
 bool ForeignSize(uint64_t id, QSize* size) {
@@ -49,7 +51,8 @@ bool ForeignSize(uint64_t id, QSize* size) {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !x11->connection()) return false;
   xcb_connection_t* c = x11->connection();
-  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)), nullptr);
+  xcb_get_geometry_reply_t* g =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_drawable_t>(id)), nullptr);
   if (!g) return false;
   *size = QSize(g->width, g->height);
   free(g);
@@ -79,9 +82,7 @@ class MessageWindow : public QWindow {
     if (isExposed()) system_->RequestPaint(hwnd_);
   }
   void resizeEvent(QResizeEvent*) override { system_->WindowResized(hwnd_); }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    Mouse(WM_MOUSEMOVE, e);
-  }
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(WM_MOUSEMOVE, e); }
   void mousePressEvent(QMouseEvent* e) override { Mouse(ButtonMessage(e->button(), true), e); }
   // The window class has no double-click style: a second click is a second button-down.
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(ButtonMessage(e->button(), true), e); }
@@ -109,10 +110,14 @@ class MessageWindow : public QWindow {
  private:
   static uint32_t ButtonMessage(Qt::MouseButton b, bool down) {
     switch (b) {
-      case Qt::RightButton: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-      case Qt::MiddleButton: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-      case Qt::LeftButton: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-      default: return 0;
+      case Qt::RightButton:
+        return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      case Qt::MiddleButton:
+        return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      case Qt::LeftButton:
+        return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      default:
+        return 0;
     }
   }
   void Mouse(uint32_t message, QMouseEvent* e) {
@@ -520,11 +525,20 @@ int QtWindowSystem::MessageBox(WindowHandle owner, const std::string& text, cons
   box.setWindowTitle(FromProgramText(caption));
   box.setText(FromProgramText(text));
   switch (flags & 0xF0) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
   }
   if (yesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -535,13 +549,19 @@ int QtWindowSystem::MessageBox(WindowHandle owner, const std::string& text, cons
   }
   if (flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.winId();  // creates the native window so it can be made transient for the owner
-  if (QWindow* parent = NativeWindow(owner); parent && box.windowHandle()) box.windowHandle()->setTransientParent(parent);
+  if (QWindow* parent = NativeWindow(owner); parent && box.windowHandle())
+    box.windowHandle()->setTransientParent(parent);
   switch (box.exec()) {
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Ok: return IDOK;
-    default: return yesNo || okCancel ? (yesNo ? IDNO : IDCANCEL) : IDOK;  // closed with Esc
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Ok:
+      return IDOK;
+    default:
+      return yesNo || okCancel ? (yesNo ? IDNO : IDCANCEL) : IDOK;  // closed with Esc
   }
 }
 

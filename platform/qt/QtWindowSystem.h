@@ -53,8 +53,7 @@ class QtWindowSystem : public os::WindowSystem {
   os::MonitorHandle MonitorFromWindow(os::WindowHandle hwnd) const override;
   os::MonitorHandle MonitorFromPoint(os::Point p) const override;
 
-  int MessageBox(os::WindowHandle owner, const std::string& text, const std::string& caption,
-                 uint32_t flags) override;
+  int MessageBox(os::WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override;
   uint32_t TrackPopupMenu(const std::vector<os::MenuItem>& items, os::WindowHandle owner, os::Point p) override;
 
   // The Qt window behind a handle (for the OpenGL device), or null.

@@ -61,8 +61,8 @@ QString EncodeValue(const RegistryValue& v) {
     return QStringLiteral("dword:%1").arg(d, 8, 16, QLatin1Char('0'));
   }
   if (v.type == ValueType::String) {
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(v.data.data()),
-                                             static_cast<qsizetype>(v.data.size()));
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(v.data.data()), static_cast<qsizetype>(v.data.size()));
     const bool ambiguous = text.startsWith(QStringLiteral("dword:")) || text.startsWith(QStringLiteral("hex")) ||
                            text.startsWith(QStringLiteral("sz:"));
     return ambiguous ? QStringLiteral("sz:") + text : text;
@@ -124,8 +124,8 @@ RegistryValue DecodeValue(const QVariant& stored) {
 class SettingsRegistry : public RegistryBackend {
  public:
   SettingsRegistry() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/Tolvane/");
+    const QString base =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Tolvane/");
     currentUser_ = std::make_unique<QSettings>(base + QStringLiteral("Veldaris.conf"), QSettings::IniFormat);
     localMachine_ = std::make_unique<QSettings>(base + QStringLiteral("VeldarisMachine.conf"), QSettings::IniFormat);
     for (QSettings* s : {currentUser_.get(), localMachine_.get()}) s->setAtomicSyncRequired(true);

@@ -21,30 +21,66 @@ struct Theme {
 };
 
 const Theme kThemes[] = {
-    {"Relief", 3,
+    {"Relief",
+     3,
      {Rgb(250, 250, 250), Rgb(205, 195, 185), Rgb(165, 135, 105), Rgb(170, 150, 95), Rgb(190, 180, 115),
-      Rgb(160, 175, 95), Rgb(115, 160, 80), Rgb(75, 140, 70), Rgb(65, 125, 80), Rgb(55, 105, 75),
-      Rgb(125, 195, 235), Rgb(95, 175, 225), Rgb(65, 145, 210), Rgb(45, 115, 190), Rgb(32, 92, 170),
-      Rgb(22, 70, 150), Rgb(16, 50, 120), Rgb(10, 30, 90)},
-     255, 255, Rgb(255, 255, 255), 48, 100, 8000, 25600, 1, 10},
-    {"Atlas", 1,
+      Rgb(160, 175, 95), Rgb(115, 160, 80), Rgb(75, 140, 70), Rgb(65, 125, 80), Rgb(55, 105, 75), Rgb(125, 195, 235),
+      Rgb(95, 175, 225), Rgb(65, 145, 210), Rgb(45, 115, 190), Rgb(32, 92, 170), Rgb(22, 70, 150), Rgb(16, 50, 120),
+      Rgb(10, 30, 90)},
+     255,
+     255,
+     Rgb(255, 255, 255),
+     48,
+     100,
+     8000,
+     25600,
+     1,
+     10},
+    {"Atlas",
+     1,
      {Rgb(255, 255, 255), Rgb(150, 95, 60), Rgb(180, 120, 70), Rgb(205, 155, 85), Rgb(225, 200, 120),
       Rgb(235, 225, 150), Rgb(190, 215, 140), Rgb(140, 195, 120), Rgb(120, 175, 110), Rgb(100, 160, 100),
       Rgb(200, 230, 250), Rgb(180, 220, 245), Rgb(150, 200, 240), Rgb(120, 180, 230), Rgb(95, 160, 220),
       Rgb(75, 135, 205), Rgb(55, 110, 185), Rgb(40, 85, 160)},
-     255, 255, Rgb(90, 90, 90), 96, 60, 8000, 25600, 1, 10},
-    {"Desert", 1,
+     255,
+     255,
+     Rgb(90, 90, 90),
+     96,
+     60,
+     8000,
+     25600,
+     1,
+     10},
+    {"Desert",
+     1,
      {Rgb(255, 250, 240), Rgb(200, 170, 140), Rgb(190, 140, 100), Rgb(200, 150, 95), Rgb(215, 170, 110),
       Rgb(225, 190, 130), Rgb(230, 205, 150), Rgb(220, 200, 155), Rgb(200, 185, 150), Rgb(180, 165, 135),
-      Rgb(100, 190, 200), Rgb(80, 170, 190), Rgb(60, 145, 175), Rgb(45, 120, 160), Rgb(35, 100, 145),
-      Rgb(25, 80, 130), Rgb(18, 60, 110), Rgb(12, 40, 85)},
-     255, 255, Rgb(255, 230, 180), 40, 100, 6000, 20000, 2, 15},
-    {"Ice", 3,
+      Rgb(100, 190, 200), Rgb(80, 170, 190), Rgb(60, 145, 175), Rgb(45, 120, 160), Rgb(35, 100, 145), Rgb(25, 80, 130),
+      Rgb(18, 60, 110), Rgb(12, 40, 85)},
+     255,
+     255,
+     Rgb(255, 230, 180),
+     40,
+     100,
+     6000,
+     20000,
+     2,
+     15},
+    {"Ice",
+     3,
      {Rgb(255, 255, 255), Rgb(240, 245, 255), Rgb(225, 235, 250), Rgb(210, 225, 245), Rgb(195, 215, 240),
       Rgb(180, 205, 235), Rgb(170, 195, 230), Rgb(160, 185, 225), Rgb(150, 175, 220), Rgb(140, 165, 215),
-      Rgb(70, 110, 170), Rgb(60, 95, 155), Rgb(50, 80, 140), Rgb(40, 65, 125), Rgb(32, 52, 110),
-      Rgb(25, 40, 95), Rgb(18, 30, 80), Rgb(12, 20, 65)},
-     255, 230, Rgb(200, 230, 255), 64, 100, 10000, 30000, 3, 8},
+      Rgb(70, 110, 170), Rgb(60, 95, 155), Rgb(50, 80, 140), Rgb(40, 65, 125), Rgb(32, 52, 110), Rgb(25, 40, 95),
+      Rgb(18, 30, 80), Rgb(12, 20, 65)},
+     255,
+     230,
+     Rgb(200, 230, 255),
+     64,
+     100,
+     10000,
+     30000,
+     3,
+     8},
 };
 constexpr uint32_t kThemeCount = 1 + sizeof(kThemes) / sizeof(kThemes[0]);  // theme 0 is "random"
 constexpr uint32_t kCurrentTheme = 1;
@@ -123,13 +159,13 @@ void WriteGlobeSettings(record::Writer& w) {
 void WriteMusicSettings(record::Writer& w) {
   size_t start = w.Begin("saveconfigmp3");
   w.U32(0);
-  w.U32(1064);  // payload size
-  w.U32(0);     // cancel flag
-  w.U32(0);     // player enabled: off until the user switches it on
-  w.U32(99);    // maximum files
-  w.U32(1);     // spectrum display
-  w.U32(1);     // randomize on start
-  w.U32(8);     // playlist mode: pick from all files randomly
+  w.U32(1064);                              // payload size
+  w.U32(0);                                 // cancel flag
+  w.U32(0);                                 // player enabled: off until the user switches it on
+  w.U32(99);                                // maximum files
+  w.U32(1);                                 // spectrum display
+  w.U32(1);                                 // randomize on start
+  w.U32(8);                                 // playlist mode: pick from all files randomly
   for (int i = 0; i < 256; ++i) w.I32(-1);  // no selected directories
   w.Zeros(8);                               // the size counts two more words
   WriteStringList(w, {});                   // file list

@@ -214,9 +214,12 @@ os::LResult CEarthSaver::Input(gfx::WindowHandle window, uint32_t message, os::W
 void CEarthSaver::Save(record::Writer& w) {
   size_t start = w.Begin(kTag);
   for (Slot& slot : slots_) {
-    if (*slot.part) (*slot.part)->Save(w);
-    else if (!slot.stored.empty()) w.Raw(slot.stored.data(), slot.stored.size());
-    else w.End(w.Begin(slot.tag));
+    if (*slot.part)
+      (*slot.part)->Save(w);
+    else if (!slot.stored.empty())
+      w.Raw(slot.stored.data(), slot.stored.size());
+    else
+      w.End(w.Begin(slot.tag));
   }
   w.End(start);
 }

@@ -78,5 +78,6 @@ class CEarthSaver {
   std::unique_ptr<CFontTexture> font_;
   shell::RunMode mode_ = shell::RunMode::Viewer;
   gfx::Device* device_ = nullptr;
-  Slot slots_[3] = {{&globe_, "savecglobe", {}}, {&widgets_, "savecbuttons", {}}, {&musicPanel_, "savesoundvisual", {}}};
+  Slot slots_[3] = {
+      {&globe_, "savecglobe", {}}, {&widgets_, "savecbuttons", {}}, {&musicPanel_, "savesoundvisual", {}}};
 };

@@ -15,11 +15,20 @@ void CMouseTracker::Update(uint32_t message, os::WParam, os::LParam lParam) {
       }
       break;
     }
-    case os::WM_LBUTTONDOWN: flags |= kLeftDown; break;
-    case os::WM_LBUTTONUP: flags &= ~(kDraggedLeft | kLeftDown); break;
-    case os::WM_RBUTTONDOWN: flags |= kRightDown; break;
-    case os::WM_RBUTTONUP: flags &= ~(kDraggedRight | kRightDown); break;
-    default: break;
+    case os::WM_LBUTTONDOWN:
+      flags |= kLeftDown;
+      break;
+    case os::WM_LBUTTONUP:
+      flags &= ~(kDraggedLeft | kLeftDown);
+      break;
+    case os::WM_RBUTTONDOWN:
+      flags |= kRightDown;
+      break;
+    case os::WM_RBUTTONUP:
+      flags &= ~(kDraggedRight | kRightDown);
+      break;
+    default:
+      break;
   }
 }
 

@@ -25,14 +25,11 @@ TEST(JulianDay, MatchesPublishedDates) {
       {1899, 11, 31, 12, 0, 0, 2415020.0},   // 1900 January 0.5
       {1957, 9, 4, 19, 26, 24, 2436116.31},  // example 7.a, 1957 October 4.81
       {333, 0, 27, 12, 0, 0, 1842713.0},     // example 7.b, Julian calendar
-      {1987, 0, 27, 0, 0, 0, 2446822.5},
-      {1988, 5, 19, 12, 0, 0, 2447332.0},
-      {1600, 11, 31, 0, 0, 0, 2305812.5},
-      {-1000, 6, 12, 12, 0, 0, 1356001.0},
-      {-4712, 0, 1, 12, 0, 0, 0.0},
-      {1582, 9, 4, 0, 0, 0, 2299159.5},   // last Julian day
-      {1582, 9, 15, 0, 0, 0, 2299160.5},  // first Gregorian day
-      {2000, 9, 1, 0, 0, 0, 2451818.5},   // October 1-4 outside 1582 is Gregorian
+      {1987, 0, 27, 0, 0, 0, 2446822.5},    {1988, 5, 19, 12, 0, 0, 2447332.0},
+      {1600, 11, 31, 0, 0, 0, 2305812.5},   {-1000, 6, 12, 12, 0, 0, 1356001.0},
+      {-4712, 0, 1, 12, 0, 0, 0.0},         {1582, 9, 4, 0, 0, 0, 2299159.5},  // last Julian day
+      {1582, 9, 15, 0, 0, 0, 2299160.5},                                       // first Gregorian day
+      {2000, 9, 1, 0, 0, 0, 2451818.5},                                        // October 1-4 outside 1582 is Gregorian
       {2024, 1, 29, 6, 0, 0, 2460369.75},
   };
   for (const JdCase& c : cases) {
@@ -58,7 +55,7 @@ TEST(JulianDay, CalendarRecordAddsCenturyAndMilliseconds) {
 // Earth rotation) is allowed.
 TEST(SiderealTime, MatchesExamples) {
   constexpr double kTolerance = 0.1 / 3600.0;
-  EXPECT_NEAR(astro::SiderealTime(2446895.5), Hms(13, 10, 46.3668), kTolerance);  // 12.a
+  EXPECT_NEAR(astro::SiderealTime(2446895.5), Hms(13, 10, 46.3668), kTolerance);                                // 12.a
   EXPECT_NEAR(astro::SiderealTime(astro::JulianDay(1987, 3, 10, 19, 21, 0)), Hms(8, 34, 57.0896), kTolerance);  // 12.b
   EXPECT_NEAR(astro::SiderealTime(2451545.0), 18.697374558, kTolerance);
   double before = astro::SiderealTime(2415020.0 - 36525.0 * 5);  // far past stays in [0, 24)

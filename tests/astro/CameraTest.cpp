@@ -32,9 +32,7 @@ std::vector<uint8_t> Record(const Vector3& eye, const Vector3& target, const Vec
   return r;
 }
 
-float Angle(const Vector3& a, const Vector3& b) {
-  return std::atan2(Vec3Length(Vec3Cross(a, b)), Vec3Dot(a, b));
-}
+float Angle(const Vector3& a, const Vector3& b) { return std::atan2(Vec3Length(Vec3Cross(a, b)), Vec3Dot(a, b)); }
 
 class CameraTest : public testing::Test {
  protected:
@@ -83,11 +81,11 @@ TEST_F(CameraTest, OrbitSpeedScalesWithHeight) {
   const struct {
     float distance, expectedAngle;
   } cases[] = {
-      {63.8f, 0.005f},          // at 63.8 the factor is at its floor 0.01
-      {kR, 0.005f},             // below it as well
-      {95.7f, 0.25f},           // factor 0.5
-      {127.6f, 0.5f},           // factor 1
-      {1000.0f, 0.5f},          // capped at 1
+      {63.8f, 0.005f},  // at 63.8 the factor is at its floor 0.01
+      {kR, 0.005f},     // below it as well
+      {95.7f, 0.25f},   // factor 0.5
+      {127.6f, 0.5f},   // factor 1
+      {1000.0f, 0.5f},  // capped at 1
   };
   for (const auto& c : cases) {
     CCamera cam = Make();
@@ -268,7 +266,8 @@ TEST_F(CameraTest, FlyToEndsNorthUpWithHorizonInView) {
     Send(cam, os::WM_MOUSEMOVE, 400 + c.lookDx, 300 + c.lookDy, os::MK_RBUTTON);
     Send(cam, os::WM_RBUTTONUP, 400 + c.lookDx, 300 + c.lookDy);
     cam.FlyTo(c.longitude, c.latitude);
-    for (int i = 0; i < 3000 && !(cam.Eye() == cam.GoalEye() && cam.Target() == cam.GoalTarget() && cam.Up() == cam.GoalUp()); ++i)
+    for (int i = 0;
+         i < 3000 && !(cam.Eye() == cam.GoalEye() && cam.Target() == cam.GoalTarget() && cam.Up() == cam.GoalUp()); ++i)
       cam.Update(0.05f, 0);
     ASSERT_TRUE(cam.Eye() == cam.GoalEye());
     ASSERT_TRUE(cam.Up() == cam.GoalUp());
@@ -336,8 +335,21 @@ TEST_F(CameraTest, RecordRoundTripAndRejections) {
       {"infinity", Record({0, 0, -100}, {0, inf, 0}, {0, 1, 0}), -2},
       {"eye on target", Record({1, 2, 3}, {1, 2, 3}, {0, 1, 0}), -2},
       {"up along the view", Record({0, 0, -100}, {}, {0, 0, 1}), -2},
-      {"longer record", [] { auto r = Record({0, 0, -100}, {}, {0, 1, 0}); r.push_back(0); r[0] = 53; return r; }(), -2},
-      {"truncated", [] { auto r = Record({0, 0, -100}, {}, {0, 1, 0}); r.resize(40); return r; }(), -2},
+      {"longer record",
+       [] {
+         auto r = Record({0, 0, -100}, {}, {0, 1, 0});
+         r.push_back(0);
+         r[0] = 53;
+         return r;
+       }(),
+       -2},
+      {"truncated",
+       [] {
+         auto r = Record({0, 0, -100}, {}, {0, 1, 0});
+         r.resize(40);
+         return r;
+       }(),
+       -2},
       {"tag without end", std::vector<uint8_t>{52, 0, 0, 0, 's', 'a', 'v', 'e'}, -2},
       {"too short for a length", std::vector<uint8_t>{52, 0}, -2},
   };

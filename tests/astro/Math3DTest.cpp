@@ -80,7 +80,8 @@ TEST(Math3D, ProjectionsMatchHandValues) {
   EXPECT_NEAR(Vec3TransformCoord({0, 0, 10}, p).z, 0.0f, 1e-6f);
   EXPECT_NEAR(Vec3TransformCoord({0, 0, 1000}, p).z, 1.0f, 1e-6f);
   ExpectMatrixNear(MatrixOrthoLH(4, 2, 1, 5), {{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0.25f, 0}, {0, 0, -0.25f, 1}});
-  ExpectMatrixNear(MatrixOrthoOffCenterLH(0, 4, 0, 2, 0, 1), {{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-1, -1, 0, 1}});
+  ExpectMatrixNear(MatrixOrthoOffCenterLH(0, 4, 0, 2, 0, 1),
+                   {{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-1, -1, 0, 1}});
 }
 
 TEST(Math3D, InverseUndoesAndRejectsSingular) {

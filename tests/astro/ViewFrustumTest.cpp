@@ -77,9 +77,7 @@ TEST(ViewFrustum, BrokenViewKeepsPreviousPlanes) {
 }
 
 TEST(ViewFrustum, AltitudeFactorFromCameraHeight) {
-  const struct {
-    float height, factor;
-  } cases[] = {{9000, 0.3f}, {0, 1.0f}, {5000, 0.5f}, {7000, 0.3f}, {-2000, 1.2f}};
+  const struct { float height, factor; } cases[] = {{9000, 0.3f}, {0, 1.0f}, {5000, 0.5f}, {7000, 0.3f}, {-2000, 1.2f}};
   for (const auto& c : cases)
     EXPECT_NEAR(LookingAlongZ({0, c.height, -100}).AltitudeFactor(), c.factor, 1e-5f) << c.height;
 }

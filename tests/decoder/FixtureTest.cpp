@@ -15,19 +15,19 @@ using namespace veldaris;
 namespace fs = std::filesystem;
 
 bool have(const std::string& tools) {
-    return std::system(("for t in " + tools + "; do command -v $t || exit 1; done >/dev/null 2>&1").c_str()) == 0;
+  return std::system(("for t in " + tools + "; do command -v $t || exit 1; done >/dev/null 2>&1").c_str()) == 0;
 }
 
 int run(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
 
 struct Fixture {
-    const char* name;
-    const char* encoder;   // tools that must exist (space-separated)
-    // %tones% etc.: source wavs, %dir%: the fixture folder, %OUT%: the stream to make. When
-    // the command also leaves %OUT%.ref.mp3, the reference decodes that instead (tags must
-    // not change the audio; a stream whose format changes is compared over its first part).
-    const char* command;
-    const char* reference; // "mpg123" or "madplay"
+  const char* name;
+  const char* encoder;  // tools that must exist (space-separated)
+  // %tones% etc.: source wavs, %dir%: the fixture folder, %OUT%: the stream to make. When
+  // the command also leaves %OUT%.ref.mp3, the reference decodes that instead (tags must
+  // not change the audio; a stream whose format changes is compared over its first part).
+  const char* command;
+  const char* reference;  // "mpg123" or "madplay"
 };
 
 // A second, small ID3v2.3 tag (one title frame) written in front of a tagged stream.
@@ -88,91 +88,94 @@ const Fixture kFixtures[] = {
 };
 
 class Fixtures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!have("sox") || !have("mpg123")) return;
-        dir_ = fs::temp_directory_path() / ("veldaris-mpeg-fixtures-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        const std::string d = dir_.string() + "/";
-        run("sox -R -D -n -r 44100 -c 2 -b 16 " + d + "tones.wav synth 3 sine 220-880 sine 440 pinknoise sine 3000 "
-            "remix 1,3v0.2 2,3v0.2,4v0.3 gain -4");
-        run("sox -R -D -n -r 44100 -c 2 -b 16 " + d + "clicks.wav synth 3 square 4 sine 1200 remix 1v0.6,2v0.3 "
-            "1v0.3,2v0.6 gain -3");
-        run("sox -R -D " + d + "tones.wav -c 1 " + d + "mono.wav remix 1,2");
-        run("sox -R -D " + d + "tones.wav -r 48000 " + d + "tones48.wav");
-        run("sox -R -D " + d + "tones.wav -r 32000 " + d + "tones32.wav");
-        run("sox -R -D " + d + "tones.wav -r 22050 " + d + "tones22.wav");
-        run("sox -R -D " + d + "tones.wav -r 8000 " + d + "tones8.wav");
-        // A "picture" made of valid-looking MPEG-1 Layer III headers.
-        std::string picture = "\xFF\xD8\xFF\xE0";
-        for (int i = 0; i < 40000; ++i) picture += std::string("\xFF\xFB\x90\x64\x00\x11\x22\x33", 8);
-        std::ofstream(dir_ / "fakesync.jpg", std::ios::binary) << picture;
-        ready_ = fs::exists(dir_ / "tones.wav");
-    }
-    static void TearDownTestSuite() {
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    static fs::path dir_;
-    static bool ready_;
+ protected:
+  static void SetUpTestSuite() {
+    if (!have("sox") || !have("mpg123")) return;
+    dir_ = fs::temp_directory_path() / ("veldaris-mpeg-fixtures-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    const std::string d = dir_.string() + "/";
+    run("sox -R -D -n -r 44100 -c 2 -b 16 " + d +
+        "tones.wav synth 3 sine 220-880 sine 440 pinknoise sine 3000 "
+        "remix 1,3v0.2 2,3v0.2,4v0.3 gain -4");
+    run("sox -R -D -n -r 44100 -c 2 -b 16 " + d +
+        "clicks.wav synth 3 square 4 sine 1200 remix 1v0.6,2v0.3 "
+        "1v0.3,2v0.6 gain -3");
+    run("sox -R -D " + d + "tones.wav -c 1 " + d + "mono.wav remix 1,2");
+    run("sox -R -D " + d + "tones.wav -r 48000 " + d + "tones48.wav");
+    run("sox -R -D " + d + "tones.wav -r 32000 " + d + "tones32.wav");
+    run("sox -R -D " + d + "tones.wav -r 22050 " + d + "tones22.wav");
+    run("sox -R -D " + d + "tones.wav -r 8000 " + d + "tones8.wav");
+    // A "picture" made of valid-looking MPEG-1 Layer III headers.
+    std::string picture = "\xFF\xD8\xFF\xE0";
+    for (int i = 0; i < 40000; ++i) picture += std::string("\xFF\xFB\x90\x64\x00\x11\x22\x33", 8);
+    std::ofstream(dir_ / "fakesync.jpg", std::ios::binary) << picture;
+    ready_ = fs::exists(dir_ / "tones.wav");
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  static fs::path dir_;
+  static bool ready_;
 };
 fs::path Fixtures::dir_;
 bool Fixtures::ready_ = false;
 
 std::string expand(std::string cmd, const fs::path& dir, const fs::path& out) {
-    const char* sources[] = {"tones48", "tones32", "tones22", "tones8", "tones", "clicks", "mono"};
-    for (const char* s : sources) {
-        const std::string key = std::string("%") + s + "%";
-        for (size_t p; (p = cmd.find(key)) != std::string::npos;)
-            cmd.replace(p, key.size(), (dir / (std::string(s) + ".wav")).string());
-    }
-    for (size_t p; (p = cmd.find("%OUT%")) != std::string::npos;) cmd.replace(p, 5, out.string());
-    for (size_t p; (p = cmd.find("%dir%")) != std::string::npos;) cmd.replace(p, 5, dir.string());
-    return cmd;
+  const char* sources[] = {"tones48", "tones32", "tones22", "tones8", "tones", "clicks", "mono"};
+  for (const char* s : sources) {
+    const std::string key = std::string("%") + s + "%";
+    for (size_t p; (p = cmd.find(key)) != std::string::npos;)
+      cmd.replace(p, key.size(), (dir / (std::string(s) + ".wav")).string());
+  }
+  for (size_t p; (p = cmd.find("%OUT%")) != std::string::npos;) cmd.replace(p, 5, out.string());
+  for (size_t p; (p = cmd.find("%dir%")) != std::string::npos;) cmd.replace(p, 5, dir.string());
+  return cmd;
 }
 
 TEST_F(Fixtures, EveryKindMatchesTheReferenceDecoder) {
-    if (!ready_) GTEST_SKIP() << "sox or mpg123 missing: no fixtures";
-    int judged = 0;
-    for (const Fixture& f : kFixtures) {
-        SCOPED_TRACE(f.name);
-        if (!have(f.encoder) || !have(f.reference)) {
-            std::printf("skipping %s: %s or %s missing\n", f.name, f.encoder, f.reference);
-            continue;
-        }
-        const fs::path stream = dir_ / (std::string(f.name) + ".mp3");
-        const fs::path refPcm = dir_ / (std::string(f.name) + ".pcm");
-        ASSERT_EQ(run(expand(f.command, dir_, stream)), 0) << expand(f.command, dir_, stream);
-        const fs::path refInput = fs::exists(stream.string() + ".ref.mp3") ? fs::path(stream.string() + ".ref.mp3") : stream;
-        const std::string refCmd = std::string(f.reference) == "madplay"
-                                       ? "madplay -q -d -o raw:" + refPcm.string() + " " + refInput.string()
-                                       : "mpg123 -q --no-gapless -e s16 -s " + refInput.string() + " > " + refPcm.string();
-        ASSERT_EQ(std::system((refCmd + " 2>/dev/null").c_str()), 0);
-        const auto bytes = pcmtest::readFile(stream.string());
-        const auto ref = pcmtest::toSamples(pcmtest::readFile(refPcm.string()));
-        const auto r = mpadec::decodeStream(bytes.data(), bytes.size());
-        ASSERT_TRUE(r.ok) << r.error << " (" << bytes.size() << " bytes from " << expand(f.command, dir_, stream) << ")";
-        ASSERT_FALSE(ref.empty());
-        if (refInput != stream) {
-            EXPECT_GT(fs::file_size(stream), fs::file_size(refInput)) << "nothing added";
-        }
-        // Read from the file piece by piece, as mpadec does: the same samples.
-        mpadec::FileSource file(stream.string());
-        std::vector<int16_t> streamed;
-        const auto rs = mpadec::decodeStream(file, {}, [&streamed](const int16_t* s, size_t n) {
-            streamed.insert(streamed.end(), s, s + n);
-            return true;
-        });
-        EXPECT_TRUE(rs.ok);
-        EXPECT_TRUE(streamed == r.pcm) << "decoding from the file differs";
-        const auto d = pcmtest::comparePcm(r.pcm, 0, ref, 0);
-        std::printf("%-22s %s\n", f.name, pcmtest::describe(d).c_str());
-        EXPECT_LE(d.maxError, 1) << pcmtest::describe(d);
-        EXPECT_LE(d.rms, 0.1) << pcmtest::describe(d);
-        // Same length up to one frame (reference decoders differ on a damaged last frame).
-        EXPECT_LE(std::abs(double(r.pcm.size()) - double(ref.size())), 2.0 * 1152) << pcmtest::describe(d);
-        ++judged;
+  if (!ready_) GTEST_SKIP() << "sox or mpg123 missing: no fixtures";
+  int judged = 0;
+  for (const Fixture& f : kFixtures) {
+    SCOPED_TRACE(f.name);
+    if (!have(f.encoder) || !have(f.reference)) {
+      std::printf("skipping %s: %s or %s missing\n", f.name, f.encoder, f.reference);
+      continue;
     }
-    EXPECT_GT(judged, 0);
+    const fs::path stream = dir_ / (std::string(f.name) + ".mp3");
+    const fs::path refPcm = dir_ / (std::string(f.name) + ".pcm");
+    ASSERT_EQ(run(expand(f.command, dir_, stream)), 0) << expand(f.command, dir_, stream);
+    const fs::path refInput =
+        fs::exists(stream.string() + ".ref.mp3") ? fs::path(stream.string() + ".ref.mp3") : stream;
+    const std::string refCmd = std::string(f.reference) == "madplay"
+                                   ? "madplay -q -d -o raw:" + refPcm.string() + " " + refInput.string()
+                                   : "mpg123 -q --no-gapless -e s16 -s " + refInput.string() + " > " + refPcm.string();
+    ASSERT_EQ(std::system((refCmd + " 2>/dev/null").c_str()), 0);
+    const auto bytes = pcmtest::readFile(stream.string());
+    const auto ref = pcmtest::toSamples(pcmtest::readFile(refPcm.string()));
+    const auto r = mpadec::decodeStream(bytes.data(), bytes.size());
+    ASSERT_TRUE(r.ok) << r.error << " (" << bytes.size() << " bytes from " << expand(f.command, dir_, stream) << ")";
+    ASSERT_FALSE(ref.empty());
+    if (refInput != stream) {
+      EXPECT_GT(fs::file_size(stream), fs::file_size(refInput)) << "nothing added";
+    }
+    // Read from the file piece by piece, as mpadec does: the same samples.
+    mpadec::FileSource file(stream.string());
+    std::vector<int16_t> streamed;
+    const auto rs = mpadec::decodeStream(file, {}, [&streamed](const int16_t* s, size_t n) {
+      streamed.insert(streamed.end(), s, s + n);
+      return true;
+    });
+    EXPECT_TRUE(rs.ok);
+    EXPECT_TRUE(streamed == r.pcm) << "decoding from the file differs";
+    const auto d = pcmtest::comparePcm(r.pcm, 0, ref, 0);
+    std::printf("%-22s %s\n", f.name, pcmtest::describe(d).c_str());
+    EXPECT_LE(d.maxError, 1) << pcmtest::describe(d);
+    EXPECT_LE(d.rms, 0.1) << pcmtest::describe(d);
+    // Same length up to one frame (reference decoders differ on a damaged last frame).
+    EXPECT_LE(std::abs(double(r.pcm.size()) - double(ref.size())), 2.0 * 1152) << pcmtest::describe(d);
+    ++judged;
+  }
+  EXPECT_GT(judged, 0);
 }
 
-} // namespace
+}  // namespace

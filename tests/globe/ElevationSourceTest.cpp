@@ -34,10 +34,10 @@ TEST(PlaneRle, DecodesRunsLiteralsAndStopsAtLimits) {
     std::vector<uint8_t> expect;
   } cases[] = {
       {{3, 7}, 8, {7, 7, 7}},
-      {{0xFE, 1, 2, 0, 2, 9}, 8, {1, 2, 9, 9}},   // -2 literal, 0 produces nothing, run
-      {{5, 4}, 3, {4, 4, 4}},                     // run cut at the output size
-      {{0xFC, 1, 2}, 8, {1, 2}},                  // literal cut at the input end
-      {{4}, 8, {}},                               // run without its byte
+      {{0xFE, 1, 2, 0, 2, 9}, 8, {1, 2, 9, 9}},  // -2 literal, 0 produces nothing, run
+      {{5, 4}, 3, {4, 4, 4}},                    // run cut at the output size
+      {{0xFC, 1, 2}, 8, {1, 2}},                 // literal cut at the input end
+      {{4}, 8, {}},                              // run without its byte
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> out(c.outSize, 0xAA);
@@ -200,9 +200,9 @@ TEST(OceanGrid, OpenSeaTakesInterpolatedDepthNeverAboveMinusOne) {
   EXPECT_EQ(ocean.SeaDepth(8, 4, 9), -1);  // ocean says 0: still sea
 
   std::vector<uint16_t> codes(kTileSamples, 4096 + 50);
-  codes[0] = kOpenSeaCode;  // at column 0, row 2 from the south
-  codes[1] = kOpenSeaCode;  // column 1
-  codes[2] = kOpenSeaCode;  // column 2 = ocean column 1
+  codes[0] = kOpenSeaCode;            // at column 0, row 2 from the south
+  codes[1] = kOpenSeaCode;            // column 1
+  codes[2] = kOpenSeaCode;            // column 2 = ocean column 1
   codes[129 * 2 + 8] = kOpenSeaCode;  // north pole row, where the ocean grid is 0
   std::vector<uint32_t> packed(kTileSamples);
   PatchPlacement place{0, 2, 1, 1, 9};

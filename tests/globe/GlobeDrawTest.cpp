@@ -10,14 +10,14 @@
 #include "globe/CGlobe.h"
 #include "globe/CStarSky.h"
 #include "globe/GlobeSwitches.h"
+#include "globe/ReliefShade.h"
+#include "globe/SurfaceColourTable.h"
 #include "globe/SurfaceSample.h"
 #include "globe/TexelComposer.h"
+#include "globe/TileTexture.h"
 #include "globe/astro/Astronomy.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/FakeWindowSystem.h"
-#include "globe/ReliefShade.h"
-#include "globe/SurfaceColourTable.h"
-#include "globe/TileTexture.h"
 #ifdef VELDARIS_GLOBE_HAS_SCENE
 #include "shell/scene/SceneGlobals.h"
 #endif
@@ -75,7 +75,8 @@ std::string Name(const gfx::RecordedDraw& d) {
   const uint32_t n = d.VertexCount();
   if (d.fvf == gfx::kFvfColorTex) return n == 8 * 9 ? "sky" : n == 3600 ? "sprites" : "?";
   if (d.fvf == gfx::kFvfColor && n == 49) return "sky mask";
-  if (d.fvf == gfx::kFvfColor) return n == 33 ? "core" : n == 65 && d.primitiveCount == 96 ? "corona|shadow" : n == 65 ? "glow" : "?";
+  if (d.fvf == gfx::kFvfColor)
+    return n == 33 ? "core" : n == 65 && d.primitiveCount == 96 ? "corona|shadow" : n == 65 ? "glow" : "?";
   if (d.fvf == gfx::kFvfGlobeLit) {
     if (n == 289) return "moon";
     if (n == 36 * 130) return "meridians";
@@ -451,9 +452,12 @@ TEST_F(GlobeDraw, PatchTexturesShowTheColourTable) {
   ASSERT_NE(tex, nullptr);
   gfx::LockedRect locked;
   ASSERT_EQ(tex->LockRect(0, &locked, nullptr, gfx::kLockReadOnly), gfx::kOk);
-  auto texel = [&](int x, int y) { return *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + 4 * x); };
+  auto texel = [&](int x, int y) {
+    return *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch + 4 * x);
+  };
   const uint32_t stop0 = config.colours[7];
-  const uint32_t land = globe::ComposeTexel(255, stop0 & 0xFF, stop0 >> 8 & 0xFF, stop0 >> 16 & 0xFF, 255, gfx::Format::A8R8G8B8);
+  const uint32_t land =
+      globe::ComposeTexel(255, stop0 & 0xFF, stop0 >> 8 & 0xFF, stop0 >> 16 & 0xFF, 255, gfx::Format::A8R8G8B8);
   const uint32_t lake = globe::ComposeTexel(255, 80, 160, 239, 255, gfx::Format::A8R8G8B8);
   EXPECT_EQ(texel(100, 100), land);
   // Sample row 175 from the south is row 47 of patch row 1, texture row 128 - 47 = 81.

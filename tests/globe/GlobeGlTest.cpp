@@ -131,9 +131,8 @@ TEST_F(GlobeGl, ScreenshotsMatchReferences) {
   os::WindowDesc desc;
   desc.title = "globe";
   desc.rect = {0, 0, int32_t(kWidth), int32_t(kHeight)};
-  const os::WindowHandle hwnd = windows->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) {
-    return os::LResult(0);
-  });
+  const os::WindowHandle hwnd =
+      windows->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) { return os::LResult(0); });
   auto graphics = CreateGlSystem(*windows);
   ASSERT_TRUE(graphics);
   if (graphics->GetAdapterCount() == 0) GTEST_SKIP() << "no OpenGL context on the display";

@@ -32,10 +32,10 @@ inline void WriteRawGrid(const std::string& path, int32_t w, int32_t h, const st
 }
 
 struct TiledOptions {
-  int levels = 3;            // levels written (0..levels-1)
+  int levels = 3;  // levels written (0..levels-1)
   int32_t blocksX = 4, blocksY = 2;
-  bool skipTile = false;     // leave tile (1, 0) of level 0 absent
-  bool truncateLast = false; // cut the file inside the last stored tile
+  bool skipTile = false;      // leave tile (1, 0) of level 0 absent
+  bool truncateLast = false;  // cut the file inside the last stored tile
 };
 
 // A tiled file holding the same samples as the raw grid (row 0 = north). Tiles alternate

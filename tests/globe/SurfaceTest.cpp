@@ -62,12 +62,9 @@ TEST(SurfaceSample, CodesPackByClass) {
     SurfaceClass cls;
     int altitude;
   } cases[] = {
-      {4097, SurfaceClass::Land, 1},
-      {0, SurfaceClass::Land, -4096},
-      {20452, SurfaceClass::Lake, -28},
-      {0x8000 + 4096 + 300, SurfaceClass::LandAlt, 300},
-      {0xFFFF, SurfaceClass::Sea, -1},
-      {0xC000, SurfaceClass::Sea, -16384},
+      {4097, SurfaceClass::Land, 1},    {0, SurfaceClass::Land, -4096},
+      {20452, SurfaceClass::Lake, -28}, {0x8000 + 4096 + 300, SurfaceClass::LandAlt, 300},
+      {0xFFFF, SurfaceClass::Sea, -1},  {0xC000, SurfaceClass::Sea, -16384},
   };
   for (const auto& c : cases) {
     const uint32_t p = PackCode(c.code);
@@ -117,8 +114,9 @@ TEST(TexelComposer, FormatsAndPlainRampWhenUnshaded) {
       {gfx::Format::A4R4G4B4, 255, 0xCE70u},
       {gfx::Format::R5G6B5, 255, (0xEFu >> 3) << 11 | (0x7Fu >> 2) << 5 | (0x0Fu >> 3)},
       // shade 128: channel x 128 / 255 first.
-      {gfx::Format::A8R8G8B8, 128, 0xC8000000u | (0xF0u * 128 / 255 * 255 >> 8) << 16 |
-                                       (0x80u * 128 / 255 * 255 >> 8) << 8 | (0x10u * 128 / 255 * 255 >> 8)},
+      {gfx::Format::A8R8G8B8, 128,
+       0xC8000000u | (0xF0u * 128 / 255 * 255 >> 8) << 16 | (0x80u * 128 / 255 * 255 >> 8) << 8 |
+           (0x10u * 128 / 255 * 255 >> 8)},
   };
   for (const auto& c : cases) EXPECT_EQ(ComposeTexel(0xC8, 0xF0, 0x80, 0x10, c.shade, c.format), c.expect);
 
@@ -153,7 +151,7 @@ TEST(SamplePacking, FinerLevelsInterpolateAndRetag) {
   EXPECT_EQ(fine, coarse);  // shift 0 is the coarse patch itself
   InterpolateFiner(coarse.data(), 0, 0, 1, fine.data());
   EXPECT_EQ(fine[0], MakeCode(SurfaceClass::Land, 100));
-  EXPECT_EQ(fine[1], MakeCode(SurfaceClass::Land, 200));   // halfway 100..300
+  EXPECT_EQ(fine[1], MakeCode(SurfaceClass::Land, 200));  // halfway 100..300
   EXPECT_EQ(fine[2], MakeCode(SurfaceClass::Land, 300));
   EXPECT_EQ(fine[4], MakeCode(SurfaceClass::Sea, -300));
   EXPECT_EQ(fine[5], MakeCode(SurfaceClass::Sea, -100));   // halfway -300..100 next to sea: sea

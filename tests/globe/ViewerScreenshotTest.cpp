@@ -47,10 +47,11 @@ TEST(ViewerScreenshot, DefaultViewShowsTheLitEarthAndTheSky) {
       fs::create_symlink(entry.path(), dir / "run" / entry.path().filename());
   const std::string shot = (dir / "viewer.png").string();
   const std::string command = "cd " + (dir / "run").string() + " && timeout 180 env DISPLAY=" + x.Display() +
-                              " XDG_CONFIG_HOME=" + (dir / "config").string() + " XDG_RUNTIME_DIR=" +
-                              (dir / "runtime").string() +
+                              " XDG_CONFIG_HOME=" + (dir / "config").string() +
+                              " XDG_RUNTIME_DIR=" + (dir / "runtime").string() +
                               " LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb VELDARIS_FIXED_TIME=2024-03-20T12:00:00"
-                              " VELDARIS_FRAMES=3 VELDARIS_SCREENSHOT=" + shot + " " VELDARIS_EXECUTABLE " /t";
+                              " VELDARIS_FRAMES=3 VELDARIS_SCREENSHOT=" +
+                              shot + " " VELDARIS_EXECUTABLE " /t";
   ASSERT_EQ(std::system(command.c_str()), 0);
   uint32_t w = 0, h = 0;
   std::vector<uint32_t> px;

@@ -208,7 +208,7 @@ TEST(EventBuffer, EventsAreDueWhenAReadReachesThem) {
     if (r == kError_EventPending) {
       const auto e = buffer.getEvent();
       ASSERT_TRUE(e);
-      seen.push_back(e->kind == InBandEvent::FrameMarker ? "M" + std::to_string(e->frame)
+      seen.push_back(e->kind == InBandEvent::FrameMarker   ? "M" + std::to_string(e->frame)
                      : e->kind == InBandEvent::EndOfStream ? "EOS"
                                                            : "FMT");
       if (e->kind == InBandEvent::EndOfStream) break;
@@ -233,7 +233,7 @@ TEST(EventBuffer, DistanceCountsAcrossTheWrap) {
   ASSERT_EQ(buffer.beginRead(&p, 30), 0);
   ASSERT_EQ(buffer.endRead(30), 0);  // read index 30, write index 30
   ASSERT_EQ(buffer.beginWrite(&p, 10), 0);
-  ASSERT_EQ(buffer.endWrite(10), 0);  // write index wraps to 0
+  ASSERT_EQ(buffer.endWrite(10), 0);                       // write index wraps to 0
   ASSERT_EQ(buffer.acceptEvent(InBandEvent::reset()), 0);  // at position 0, behind the reader
   EXPECT_EQ(buffer.peekEventKind(), InBandEvent::ResetMarker);
   ASSERT_EQ(buffer.beginRead(&p, 5), 0);  // distance 10: not yet due

@@ -135,7 +135,7 @@ TEST_F(Engine, ListWithOnlyBadItemsStopsAfterOneRound) {
   ASSERT_TRUE(ev.waitForCount(kEvent_PlaylistDone, 1, 20s));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(ev.count(kEvent_ErrorSkip), 0);  // dropped by the player, never forwarded
-  EXPECT_EQ(ev.count(kEvent_Playing), 2);  // the missing file never built a pipeline
+  EXPECT_EQ(ev.count(kEvent_Playing), 2);    // the missing file never built a pipeline
   const auto errors = ev.texts(kEvent_ErrorText);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], "Cannot open file " + dir.file("missing.mp3") + ".");
@@ -232,11 +232,21 @@ TEST_F(Engine, QuitHandshakeNeverDeadlocks) {
       MusicController controller(list, {"veldaris"});
       for (int i = 0; i < round; ++i) {
         switch ((round + i) % 5) {
-          case 0: controller.next(); break;
-          case 1: controller.pause(); break;
-          case 2: controller.play(); break;
-          case 3: controller.previous(); break;
-          default: controller.stop(); break;
+          case 0:
+            controller.next();
+            break;
+          case 1:
+            controller.pause();
+            break;
+          case 2:
+            controller.play();
+            break;
+          case 3:
+            controller.previous();
+            break;
+          default:
+            controller.stop();
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(i % 3));
       }

@@ -50,8 +50,13 @@ bool WriteWav(const std::string& path, int rate, int channels, double seconds) {
   const uint32_t frames = static_cast<uint32_t>(rate * seconds);
   const uint32_t dataBytes = frames * channels * 2;
   std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
-  auto u16 = [&](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   u32(36 + dataBytes);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});

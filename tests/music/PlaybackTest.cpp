@@ -105,9 +105,16 @@ TEST_F(Playback, SoundCardReceivesTheDecodedAudio) {
 }
 
 std::vector<uint8_t> Id3Tag(int version, size_t body) {
-  std::vector<uint8_t> tag = {'I', 'D', '3', uint8_t(version), 0, 0,
-                              uint8_t((body >> 21) & 0x7F), uint8_t((body >> 14) & 0x7F),
-                              uint8_t((body >> 7) & 0x7F), uint8_t(body & 0x7F)};
+  std::vector<uint8_t> tag = {'I',
+                              'D',
+                              '3',
+                              uint8_t(version),
+                              0,
+                              0,
+                              uint8_t((body >> 21) & 0x7F),
+                              uint8_t((body >> 14) & 0x7F),
+                              uint8_t((body >> 7) & 0x7F),
+                              uint8_t(body & 0x7F)};
   tag.resize(10 + body, 0);  // padding only
   return tag;
 }

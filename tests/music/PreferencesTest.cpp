@@ -125,10 +125,10 @@ TEST(StringListTest, StoredForm) {
   one.setSpare(7);
   const auto rec = one.save();
   ASSERT_EQ(rec.size(), 60u);
-  EXPECT_EQ(rec[0], 60);                              // record length
-  EXPECT_EQ(rec[8], 1);                               // count
-  EXPECT_EQ(rec[12], 7);                              // spare value
-  EXPECT_EQ(rec[16] | (rec[17] << 8), 260);           // nominal entry size
+  EXPECT_EQ(rec[0], 60);                     // record length
+  EXPECT_EQ(rec[8], 1);                      // count
+  EXPECT_EQ(rec[12], 7);                     // spare value
+  EXPECT_EQ(rec[16] | (rec[17] << 8), 260);  // nominal entry size
   EXPECT_EQ(0, std::memcmp(rec.data() + 56, "ab\0\0", 4));
 
   StringList back;

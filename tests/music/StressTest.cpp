@@ -28,8 +28,12 @@ TEST(EngineStress, RandomCommandsThenQuit) {
   uint32_t seed = 99;
   for (auto& b : garbage) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-      {"good.mp2", good}, {"truncated.mp2", truncated}, {"junk.mp2", junk},
-      {"garbage.mp3", garbage}, {"layer1.mp1", musictest::SilentLayerOne(300)}, {"empty.mp3", {}},
+      {"good.mp2", good},
+      {"truncated.mp2", truncated},
+      {"junk.mp2", junk},
+      {"garbage.mp3", garbage},
+      {"layer1.mp1", musictest::SilentLayerOne(300)},
+      {"empty.mp3", {}},
   };
   std::vector<std::string> list;
   for (const auto& [name, data] : files) {
@@ -46,11 +50,21 @@ TEST(EngineStress, RandomCommandsThenQuit) {
     MusicStatus status;
     for (int i = 0; i < 2000; ++i) {
       switch (rng() % 5) {
-        case 0: controller.play(); break;
-        case 1: controller.pause(); break;
-        case 2: controller.stop(); break;
-        case 3: controller.next(); break;
-        default: controller.previous(); break;
+        case 0:
+          controller.play();
+          break;
+        case 1:
+          controller.pause();
+          break;
+        case 2:
+          controller.stop();
+          break;
+        case 3:
+          controller.next();
+          break;
+        default:
+          controller.previous();
+          break;
       }
       controller.getStatus(&status);
       if (rng() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));

@@ -60,11 +60,16 @@ TEST_F(DeviceConformance, FreshDeviceHasTheClassicDefaults) {
   const struct {
     RenderState state;
     uint32_t value;
-  } defaults[] = {{RenderState::ZEnable, 1},       {RenderState::CullMode, kCullCcw},
-                  {RenderState::Lighting, 1},      {RenderState::SrcBlend, kBlendOne},
-                  {RenderState::DestBlend, kBlendZero}, {RenderState::ZFunc, kCmpLessEqual},
-                  {RenderState::ZWriteEnable, 1},  {RenderState::AlphaBlendEnable, 0},
-                  {RenderState::TextureFactor, 0xFFFFFFFF}, {RenderState::Ambient, 0}};
+  } defaults[] = {{RenderState::ZEnable, 1},
+                  {RenderState::CullMode, kCullCcw},
+                  {RenderState::Lighting, 1},
+                  {RenderState::SrcBlend, kBlendOne},
+                  {RenderState::DestBlend, kBlendZero},
+                  {RenderState::ZFunc, kCmpLessEqual},
+                  {RenderState::ZWriteEnable, 1},
+                  {RenderState::AlphaBlendEnable, 0},
+                  {RenderState::TextureFactor, 0xFFFFFFFF},
+                  {RenderState::Ambient, 0}};
   for (const auto& d : defaults) {
     ASSERT_EQ(dev_->GetRenderState(d.state, &v), kOk);
     EXPECT_EQ(v, d.value) << "render state " << static_cast<uint32_t>(d.state);
@@ -82,11 +87,16 @@ TEST_F(DeviceConformance, StatesReadBackWhatWasSet) {
   const struct {
     RenderState state;
     uint32_t value;
-  } states[] = {{RenderState::CullMode, kCullNone},           {RenderState::AlphaBlendEnable, 1},
-                {RenderState::SrcBlend, kBlendSrcAlpha},       {RenderState::DestBlend, kBlendInvSrcAlpha},
-                {RenderState::Ambient, 0x00405060},            {RenderState::FillMode, kFillWireframe},
-                {RenderState::ZBias, 3},                       {RenderState::AlphaRef, 0x80},
-                {RenderState::PointSize, FloatBits(4.0f)},     {RenderState::DitherEnable, 1}};
+  } states[] = {{RenderState::CullMode, kCullNone},
+                {RenderState::AlphaBlendEnable, 1},
+                {RenderState::SrcBlend, kBlendSrcAlpha},
+                {RenderState::DestBlend, kBlendInvSrcAlpha},
+                {RenderState::Ambient, 0x00405060},
+                {RenderState::FillMode, kFillWireframe},
+                {RenderState::ZBias, 3},
+                {RenderState::AlphaRef, 0x80},
+                {RenderState::PointSize, FloatBits(4.0f)},
+                {RenderState::DitherEnable, 1}};
   for (const auto& s : states) ASSERT_EQ(dev_->SetRenderState(s.state, s.value), kOk);
   for (const auto& s : states) {
     uint32_t v = 0;
@@ -348,13 +358,13 @@ TEST_F(DeviceConformance, LitTriangleFollowsDirectionalLighting) {
                     {3, -1, 0.5f, 0, 0, -1, 0xFFC08040, 0, 0},
                     {-1, 3, 0.5f, 0, 0, -1, 0xFFC08040, 0, 0}};
   const struct {
-    float angle;      // between the light and the view axis
-    uint32_t ambient; // ambient render state
-    float r, g, b;    // expected 0..255
+    float angle;       // between the light and the view axis
+    uint32_t ambient;  // ambient render state
+    float r, g, b;     // expected 0..255
   } cases[] = {
       {0.0f, 0, 0xC0, 0x80, 0x40},
       {kPi / 3, 0, 0xC0 * 0.5f, 0x80 * 0.5f, 0x40 * 0.5f},
-      {kPi * 0.75f, 0, 0, 0, 0},                      // light from behind: nothing
+      {kPi * 0.75f, 0, 0, 0, 0},  // light from behind: nothing
       {kPi / 3, 0x00202020, 0xC0 * 0.5f + 0x20, 0x80 * 0.5f + 0x20, 0x40 * 0.5f + 0x20},
   };
   for (const auto& c : cases) {
@@ -411,9 +421,8 @@ TEST_F(DeviceConformance, DefaultCullingRemovesCounterClockwiseTriangles) {
   dev_->SetRenderState(RenderState::CullMode, kCullCcw);
   dev_->SetTexture(0, nullptr);
   dev_->SetVertexShader(kFvfScreenText);
-  const ScreenVertex clockwise[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                                     {60, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                                     {0, 40, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+  const ScreenVertex clockwise[3] = {
+      {0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {60, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {0, 40, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
   const ScreenVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
   for (const auto* tri : {clockwise, counter}) {
     dev_->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0);
@@ -521,7 +530,6 @@ TEST_F(DeviceConformance, UnlitSpecularColourIsAdded) {
   }
 }
 
-
 // Each draw sees exactly the states set for it, whatever the draws before it used: a device
 // that sends only changed state must notice every change, also those made by Clear or by
 // writing into a texture that is already bound.
@@ -591,7 +599,8 @@ TEST_F(DeviceConformance, EveryDrawSeesItsOwnStatesAfterOthers) {
   EXPECT_EQ(At(px, 20, 4), 0xFF0000u);
   EXPECT_EQ(At(px, 28, 4), 0x0000FFu) << "texels written into a bound texture";
   for (int cell : {4, 5, 6}) {
-    EXPECT_EQ(pure(At(px, cell * 8 + 3, 4)), cell != 5) << "cell " << cell << std::hex << " " << At(px, cell * 8 + 3, 4);
+    EXPECT_EQ(pure(At(px, cell * 8 + 3, 4)), cell != 5)
+        << "cell " << cell << std::hex << " " << At(px, cell * 8 + 3, 4);
     EXPECT_EQ(pure(At(px, cell * 8 + 4, 4)), cell != 5) << "cell " << cell;
   }
   EXPECT_EQ(At(px, 6 * 8 + 3, 4), 0xFF0000u);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <algorithm>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 #include "QtTestEnvironment.h"
 #include "platform/qt/QtPlatform.h"
@@ -44,10 +44,10 @@ TEST(ErrorBoxPainter, LightBoxWithDarkWrappedTextOnBlackThenTheDeviceDrawsAgain)
   pump();
   QImage shot = qw->screen()->grabWindow(qw->winId()).toImage();
   ASSERT_EQ(shot.width(), 240);
-  EXPECT_TRUE(Dark(shot.pixel(10, 10)));    // outside the box
+  EXPECT_TRUE(Dark(shot.pixel(10, 10)));  // outside the box
   EXPECT_TRUE(Dark(shot.pixel(230, 150)));
-  EXPECT_TRUE(Dark(shot.pixel(40, 80)));    // frame
-  EXPECT_TRUE(Light(shot.pixel(44, 34)));   // box fill
+  EXPECT_TRUE(Dark(shot.pixel(40, 80)));   // frame
+  EXPECT_TRUE(Light(shot.pixel(44, 34)));  // box fill
   EXPECT_TRUE(Light(shot.pixel(195, 125)));
   // Text: dark pixels inside the box, on more than one line, clear of its edges.
   int dark = 0, top = 160, bottom = 0;

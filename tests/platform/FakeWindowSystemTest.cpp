@@ -126,7 +126,8 @@ TEST_F(FakeWindowSystemTest, MessageBoxesAndMenusAnswerAsScriptedAndAreRecorded)
   ASSERT_EQ(ws.MessageBoxes().size(), 2u);
   EXPECT_EQ(ws.MessageBoxes()[0].text, "Remove?");
 
-  std::vector<MenuItem> items{{10, "&Open", false, false, {}}, {0, "", false, false, {}}, {11, "E&xit", true, false, {}}};
+  std::vector<MenuItem> items{
+      {10, "&Open", false, false, {}}, {0, "", false, false, {}}, {11, "E&xit", true, false, {}}};
   ws.QueuePopupMenuAnswer(11);
   EXPECT_EQ(ws.TrackPopupMenu(items, w, {5, 6}), 11u);
   EXPECT_EQ(ws.TrackPopupMenu(items, w, {5, 6}), 0u) << "unscripted menus are dismissed";

@@ -9,8 +9,12 @@ TEST(GfxTypes, StridesOfTheProgramsVertexFormats) {
   const struct {
     uint32_t fvf, stride;
   } cases[] = {
-      {kFvfGlobeLit, 36},  {kFvfColorTex, 24},           {kFvfColor, 16},
-      {kFvfTerrain, 44},   {kFvfScreenText, 28},         {kFvfXyz | kFvfDiffuse | kFvfSpecular, 20},
+      {kFvfGlobeLit, 36},
+      {kFvfColorTex, 24},
+      {kFvfColor, 16},
+      {kFvfTerrain, 44},
+      {kFvfScreenText, 28},
+      {kFvfXyz | kFvfDiffuse | kFvfSpecular, 20},
       {kFvfXyzRhw | kFvfDiffuse, 20},
       {kFvfXyzRhw | kFvfNormal, 0},  // screen-space vertices have no normal
       {kFvfDiffuse, 0},              // no position

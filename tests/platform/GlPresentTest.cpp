@@ -26,7 +26,8 @@ TEST(GlPresent, BackBufferIsScaledOntoTheWindow) {
   pump();
 
   DeviceCaps caps;
-  const DeviceType type = Succeeded(system->GetDeviceCaps(0, DeviceType::Hal, &caps)) ? DeviceType::Hal : DeviceType::Sw;
+  const DeviceType type =
+      Succeeded(system->GetDeviceCaps(0, DeviceType::Hal, &caps)) ? DeviceType::Hal : DeviceType::Sw;
   PresentParameters p;
   p.windowed = false;  // a 100x50 "mode" shown on a 200x100 window
   p.backBufferWidth = 100;

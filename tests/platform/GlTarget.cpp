@@ -25,8 +25,9 @@ class GlTarget : public ConformanceTarget {
     gfx::AdapterIdentifier id;
     system_->GetAdapterIdentifier(0, 0, &id);
     gfx::DeviceCaps caps;
-    const gfx::DeviceType type =
-        gfx::Succeeded(system_->GetDeviceCaps(0, gfx::DeviceType::Hal, &caps)) ? gfx::DeviceType::Hal : gfx::DeviceType::Sw;
+    const gfx::DeviceType type = gfx::Succeeded(system_->GetDeviceCaps(0, gfx::DeviceType::Hal, &caps))
+                                     ? gfx::DeviceType::Hal
+                                     : gfx::DeviceType::Sw;
     gfx::PresentParameters p;
     p.backBufferWidth = kBackBufferWidth;
     p.backBufferHeight = kBackBufferHeight;

@@ -146,9 +146,8 @@ TEST(RecordingSystemTest, SyntheticAdaptersAnswerTheEnumerationQueries) {
 
 TEST(RecordingSystemTest, CreateHookFailsChosenModesAndParametersAreCompleted) {
   RecordingSystem system({MakeSyntheticAdapter("Hard", 0x1001)});
-  system.SetCreateHook([](const DeviceCreation& c) {
-    return c.params.backBufferWidth > 800 ? kOutOfVideoMemory : kOk;
-  });
+  system.SetCreateHook(
+      [](const DeviceCreation& c) { return c.params.backBufferWidth > 800 ? kOutOfVideoMemory : kOk; });
   system.SetWindowSizeQuery([](WindowHandle, uint32_t* w, uint32_t* h) {
     *w = 300;
     *h = 200;
@@ -160,8 +159,7 @@ TEST(RecordingSystemTest, CreateHookFailsChosenModesAndParametersAreCompleted) {
   full.backBufferHeight = 768;
   full.backBufferFormat = Format::R5G6B5;
   std::unique_ptr<Device> dev;
-  EXPECT_EQ(system.CreateDevice(0, DeviceType::Hal, 1, kCreateHardwareVertexProcessing, full, &dev),
-            kOutOfVideoMemory);
+  EXPECT_EQ(system.CreateDevice(0, DeviceType::Hal, 1, kCreateHardwareVertexProcessing, full, &dev), kOutOfVideoMemory);
   full.backBufferWidth = 800;
   full.backBufferHeight = 600;
   ASSERT_EQ(system.CreateDevice(0, DeviceType::Hal, 1, kCreateHardwareVertexProcessing, full, &dev), kOk);

@@ -106,8 +106,7 @@ TEST_F(SettingsRegistryTest, WritesReplaceTheFileWholeAndADamagedFileIsSurvived)
   ASSERT_TRUE(reg->SetValue(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris", "AllScreensSame", Dword(1)));
   // Nothing but the store itself is left behind: the write went through a temporary file.
   for (const auto& entry : fs::directory_iterator(UserFile().parent_path())) {
-    EXPECT_TRUE(entry.path() == UserFile() || entry.path() == MachineFile() ||
-                entry.path().extension() == ".lock")
+    EXPECT_TRUE(entry.path() == UserFile() || entry.path() == MachineFile() || entry.path().extension() == ".lock")
         << entry.path();
   }
   RegistryValue v;

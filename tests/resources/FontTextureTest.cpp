@@ -109,7 +109,8 @@ TEST(FontTextureDraw, QuadsSitBackToBackAndLineFeedsReturnToTheStart) {
   EXPECT_FLOAT_EQ(d.VertexFloat(0, 12), 11.0f);
   EXPECT_EQ(d.VertexDword(5, 16), 0xFF112233u);
   EXPECT_FLOAT_EQ(d.VertexFloat(1, 20), font.GlyphCoords('A')[2]);
-  EXPECT_EQ((std::vector<uint32_t>(d.indices.begin(), d.indices.begin() + 6)), (std::vector<uint32_t>{0, 1, 3, 0, 3, 2}));
+  EXPECT_EQ((std::vector<uint32_t>(d.indices.begin(), d.indices.begin() + 6)),
+            (std::vector<uint32_t>{0, 1, 3, 0, 3, 2}));
 }
 
 TEST(FontTextureDraw, BackgroundBoxBatchesAndFilterFlag) {
@@ -125,7 +126,7 @@ TEST(FontTextureDraw, BackgroundBoxBatchesAndFilterFlag) {
   EXPECT_EQ(box.VertexDword(0, 16), 0x80000000u);
   EXPECT_FLOAT_EQ(box.VertexFloat(0, 0), 10.0f);
   EXPECT_FLOAT_EQ(box.VertexFloat(0, 4), 36.0f);
-  EXPECT_FLOAT_EQ(box.VertexFloat(3, 0), 29.5f);       // right edge of B
+  EXPECT_FLOAT_EQ(box.VertexFloat(3, 0), 29.5f);      // right edge of B
   EXPECT_FLOAT_EQ(box.VertexFloat(3, 4), 59.5f + 4);  // bottom of the glyphs plus the margin
   EXPECT_EQ(device->Draws()[1].textures[0], font.Texture());
   EXPECT_EQ(device->Draws()[1].StageState(0, gfx::TextureStageState::MinFilter), gfx::kTexfLinear);
@@ -150,7 +151,7 @@ TEST(FontTextureDraw, BuildGlyphQuadsStopsAtTheCount) {
   uint32_t count = 3;
   font.BuildGlyphQuads(1.0f, 2.0f, 0.5f, v, "ABCDE", &count);
   EXPECT_EQ(count, 3u);
-  EXPECT_FLOAT_EQ(v[1].y, 1.5f);  // bottom = y - height
+  EXPECT_FLOAT_EQ(v[1].y, 1.5f);   // bottom = y - height
   EXPECT_FLOAT_EQ(v[2].x, 1.25f);  // 10 wide / 20 high glyph at height 0.5
   EXPECT_FLOAT_EQ(v[4].x, v[2].x);
   EXPECT_EQ(v[11].z, 7.0f);

@@ -1,8 +1,8 @@
 #pragma once
 // Small JPEG files made with libjpeg's encoder for tests.
+#include <jpeglib.h>
 #include <cstdio>
 #include <functional>
-#include <jpeglib.h>
 #include <vector>
 
 // pixel(x, y, channel) gives each sample; channels is 1 (greyscale) or 3 (RGB).

@@ -130,8 +130,12 @@ TEST_F(PackFixture, AppendedArchiveIsFoundOnlyInsideTheScanWindow) {
   struct Case {
     size_t prefix;
     bool found;
-  } cases[] = {{0, true}, {1, true}, {1024 * 1024, true}, {2 * 1024 * 1024 - 44 - 96 * 8, true},
-               {2 * 1024 * 1024 - 44 - 96 * 8 + 1, false}, {2 * 1024 * 1024, false}};
+  } cases[] = {{0, true},
+               {1, true},
+               {1024 * 1024, true},
+               {2 * 1024 * 1024 - 44 - 96 * 8, true},
+               {2 * 1024 * 1024 - 44 - 96 * 8 + 1, false},
+               {2 * 1024 * 1024, false}};
   for (const Case& c : cases) {
     std::vector<unsigned char> file(c.prefix, 0x5a);
     file.insert(file.end(), archiveBytes.begin(), archiveBytes.end());

@@ -38,8 +38,8 @@ TEST_F(SettingsFixture, DefaultResourceHasTheFileLayout) {
   EXPECT_EQ(record::Le32(&bytes[4]), 20u);
   uint32_t g = record::Le32(&bytes[20]);
   EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[24]), "saveconfigglobe");
-  EXPECT_EQ(record::Le32(&bytes[20 + 20 + 4]), 156u);             // main record size
-  EXPECT_EQ(record::Le32(&bytes[20 + 20 + 140]), 5u);             // themes: "random" and four of ours
+  EXPECT_EQ(record::Le32(&bytes[20 + 20 + 4]), 156u);  // main record size
+  EXPECT_EQ(record::Le32(&bytes[20 + 20 + 140]), 5u);  // themes: "random" and four of ours
   EXPECT_EQ((g - 20 - 156 * 6 - 56), std::string("Relief.Atlas.Desert.Ice.").size() + 1);
   uint32_t m = record::Le32(&bytes[20 + g]);
   EXPECT_EQ(m, 1194u);

@@ -22,7 +22,8 @@ struct TextureFixture : ::testing::Test {
     params.backBufferHeight = 64;
     gfx::DeviceCaps caps;
     caps.maxTextureWidth = caps.maxTextureHeight = 2048;
-    device = std::make_unique<gfx::RecordingDevice>(params, caps, 64u << 20, gfx::DisplayMode{64, 64, 60, gfx::Format::X8R8G8B8});
+    device = std::make_unique<gfx::RecordingDevice>(params, caps, 64u << 20,
+                                                    gfx::DisplayMode{64, 64, 60, gfx::Format::X8R8G8B8});
     gfx::SetCurrentDevice(device.get());
   }
   void TearDown() override { gfx::SetCurrentDevice(nullptr); }

@@ -96,24 +96,27 @@ struct SceneFixture : ::testing::Test {
   static void InstallFactories(bool widgets, bool globe, bool panel) {
     ScenePartFactories& f = SceneFactories();
     f = ScenePartFactories();
-    if (widgets) f.widgetManager = [](const SceneContext&) {
-      auto p = std::make_unique<FakePart>("widgets", "savecbuttons");
-      g_widgets = p.get();
-      return p;
-    };
-    if (globe) f.globe = [widgets](const SceneContext& c) {
-      EXPECT_EQ(c.widgetManager != nullptr, widgets);  // the widget manager comes first
-      EXPECT_NE(c.font, nullptr);
-      EXPECT_NE(c.settings, nullptr);
-      auto p = std::make_unique<FakePart>("globe", "savecglobe");
-      g_globe = p.get();
-      return p;
-    };
-    if (panel) f.musicPanel = [](const SceneContext&) {
-      auto p = std::make_unique<FakePart>("panel", "savesoundvisual");
-      g_panel = p.get();
-      return p;
-    };
+    if (widgets)
+      f.widgetManager = [](const SceneContext&) {
+        auto p = std::make_unique<FakePart>("widgets", "savecbuttons");
+        g_widgets = p.get();
+        return p;
+      };
+    if (globe)
+      f.globe = [widgets](const SceneContext& c) {
+        EXPECT_EQ(c.widgetManager != nullptr, widgets);  // the widget manager comes first
+        EXPECT_NE(c.font, nullptr);
+        EXPECT_NE(c.settings, nullptr);
+        auto p = std::make_unique<FakePart>("globe", "savecglobe");
+        g_globe = p.get();
+        return p;
+      };
+    if (panel)
+      f.musicPanel = [](const SceneContext&) {
+        auto p = std::make_unique<FakePart>("panel", "savesoundvisual");
+        g_panel = p.get();
+        return p;
+      };
   }
   std::vector<unsigned char> StateFile() {
     std::ifstream in(dir / "3dari.ini", std::ios::binary);
@@ -331,7 +334,6 @@ TEST_F(SceneFixture, ForeignDamagedOrMissingStateFiles) {
   EXPECT_EQ(scene.ReadStateFile("3dari.ini"), -1);
   EXPECT_EQ(g_globe->value, 9u);
 }
-
 
 // The real globe part, built by the scene root: it projects through the host's function,
 // shows its menu through the host's window layer and starts its camera with the scene's

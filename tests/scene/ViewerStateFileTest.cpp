@@ -45,11 +45,10 @@ TEST(ViewerStateFile, WrittenOnCloseAndReadBackAtStart) {
   fs::create_directories(dir / "config");
   fs::create_directories(dir / "runtime");
   fs::permissions(dir / "runtime", fs::perms::owner_all);
-  const std::string command = "cd " + dir.string() + " && timeout 240 env DISPLAY=" + x.Display() +
-                              " XDG_CONFIG_HOME=" + (dir / "config").string() + " XDG_RUNTIME_DIR=" +
-                              (dir / "runtime").string() +
-                              " LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb VELDARIS_FRAMES=3 " VELDARIS_EXECUTABLE
-                              " /t";
+  const std::string command =
+      "cd " + dir.string() + " && timeout 240 env DISPLAY=" + x.Display() +
+      " XDG_CONFIG_HOME=" + (dir / "config").string() + " XDG_RUNTIME_DIR=" + (dir / "runtime").string() +
+      " LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb VELDARIS_FRAMES=3 " VELDARIS_EXECUTABLE " /t";
 
   // First start: no state file; the default is used and the file appears at close.
   ASSERT_EQ(std::system(command.c_str()), 0);

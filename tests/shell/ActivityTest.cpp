@@ -23,8 +23,12 @@ TEST_F(ShellTest, SaverEndsOnTheSixthMoveToANewPosition) {
 
 TEST_F(ShellTest, SaverEndsOnAnyKeyButtonOrDeactivation) {
   const std::pair<uint32_t, os::WParam> inputs[] = {
-      {os::WM_KEYDOWN, 'A'},    {os::WM_LBUTTONDOWN, os::MK_LBUTTON}, {os::WM_RBUTTONDOWN, os::MK_RBUTTON},
-      {os::WM_MBUTTONDOWN, 0},  {os::WM_ACTIVATEAPP, 0},              {os::WM_POWERBROADCAST, 4},
+      {os::WM_KEYDOWN, 'A'},
+      {os::WM_LBUTTONDOWN, os::MK_LBUTTON},
+      {os::WM_RBUTTONDOWN, os::MK_RBUTTON},
+      {os::WM_MBUTTONDOWN, 0},
+      {os::WM_ACTIVATEAPP, 0},
+      {os::WM_POWERBROADCAST, 4},
   };
   for (auto [message, wParam] : inputs) {
     SCOPED_TRACE(message);

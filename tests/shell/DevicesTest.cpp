@@ -103,13 +103,15 @@ TEST_F(ShellTest, FailingModesStepDownToSmallerOnes) {
   for (const gfx::DeviceCreation& c : system->Creations())
     tried.emplace_back(c.params.backBufferWidth, c.params.backBufferFormat);
   const std::vector<std::pair<uint32_t, Format>> expected = {
-      {1280, Format::X8R8G8B8}, {1280, Format::R5G6B5}, {1024, Format::X8R8G8B8},
+      {1280, Format::X8R8G8B8}, {1280, Format::R5G6B5},  {1024, Format::X8R8G8B8},
       {1024, Format::R5G6B5},   {800, Format::X8R8G8B8},
   };
   EXPECT_EQ(tried, expected);
 
   Restart();
-  configureSystem = [](gfx::RecordingSystem& s) { s.SetCreateHook([](const gfx::DeviceCreation&) { return gfx::kFail; }); };
+  configureSystem = [](gfx::RecordingSystem& s) {
+    s.SetCreateHook([](const gfx::DeviceCreation&) { return gfx::kFail; });
+  };
   StartWithUnits("veldaris /s");
   EXPECT_TRUE(app->Units().empty());
   EXPECT_EQ(app->ErrorCode(), SAVER_E_CREATEDEVICE);
@@ -211,7 +213,7 @@ TEST_F(ShellTest, ProjectionSpansTheSmallerSideSymmetrically) {
   app->SelectUnit(0);
   const Matrix4 p = app->ScreenProjection(1.0f, 100.0f);
   EXPECT_NEAR(p(0, 0), 2.0f * 1024 / 1280, 1e-4);  // horizontal half-tangent 0.625
-  EXPECT_NEAR(p(1, 1), 2.0f, 1e-4);                 // vertical half-tangent 0.5
+  EXPECT_NEAR(p(1, 1), 2.0f, 1e-4);                // vertical half-tangent 0.5
   EXPECT_NEAR(p(2, 0), 0.0f, 1e-6);
   EXPECT_NEAR(p(2, 1), 0.0f, 1e-6);
 }

@@ -66,8 +66,8 @@ TEST_F(ExecutableTest, ViewerRendersFramesAndSavesThePicture) {
   ASSERT_FALSE(x.Display().empty()) << "no free display between :90 and :99";
   const std::string shot = (dir_ / "viewer.png").string();
   const std::string command = "cd " + dir_.string() + " && timeout 120 env " + Environment(x.Display()) +
-                              " VELDARIS_FIXED_TIME=2026-06-21T12:00:00 VELDARIS_FRAMES=5 VELDARIS_SCREENSHOT=" +
-                              shot + " " VELDARIS_EXECUTABLE " /t";
+                              " VELDARIS_FIXED_TIME=2026-06-21T12:00:00 VELDARIS_FRAMES=5 VELDARIS_SCREENSHOT=" + shot +
+                              " " VELDARIS_EXECUTABLE " /t";
   EXPECT_EQ(std::system(command.c_str()), 0);
 
   uint32_t w = 0, h = 0;
@@ -85,8 +85,8 @@ TEST_F(ExecutableTest, ViewerRendersFramesAndSavesThePicture) {
 }
 
 struct ScreenContent {
-  bool black = false;   // every pixel black
-  bool drawn = false;   // a good share neither black nor white (not the server's bare root pattern)
+  bool black = false;  // every pixel black
+  bool drawn = false;  // a good share neither black nor white (not the server's bare root pattern)
 };
 
 // Reads an XWD dump of a screen.

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os/Registry.h"
 #include "StoredPng.h"
+#include "platform/os/Registry.h"
 #include "shell/AppTimer.h"
 #include "shell/ErrorTable.h"
 #include "shell/PngWriter.h"

@@ -7,7 +7,6 @@
 namespace testsupport {
 
 // Returns false when the data is not such a PNG; pixels come out as 0xFFRRGGBB.
-bool DecodeStoredPng(const std::vector<uint8_t>& png, uint32_t* width, uint32_t* height,
-                     std::vector<uint32_t>* pixels);
+bool DecodeStoredPng(const std::vector<uint8_t>& png, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels);
 
 }  // namespace testsupport

@@ -159,15 +159,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> engineArgs = {argv[0]};
   if (shuffle) engineArgs.push_back("-shuffle");
   music::MusicController controller(files, engineArgs, observer);
-  if (verbose)
-    controller.log().attach([](const std::string& line) { std::fputs(line.c_str(), stderr); }, 0x1F);
+  if (verbose) controller.log().attach([](const std::string& line) { std::fputs(line.c_str(), stderr); }, 0x1F);
 
   RawTerminal terminal;
   const auto start = std::chrono::steady_clock::now();
   std::string line;
   for (;;) {
-    if (seconds >= 0 &&
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
+    if (seconds >= 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
       break;
     if (finished && controller.player().state() == music::Player::kStopped) break;
     if (stdinIsAudio) {

@@ -14,67 +14,67 @@
 namespace veldaris::mpadec {
 
 struct StreamDecodeOptions {
-    bool skipInfoFrame = true;  // the Xing/Info frame carries no audio
-    bool checkCrc = false;
-    size_t maxFrames = SIZE_MAX;
-    // Called once the stream's format is known, before the first PCM reaches the sink.
-    std::function<void(const mpeg::DecoderInfo&)> onFormat;
+  bool skipInfoFrame = true;  // the Xing/Info frame carries no audio
+  bool checkCrc = false;
+  size_t maxFrames = SIZE_MAX;
+  // Called once the stream's format is known, before the first PCM reaches the sink.
+  std::function<void(const mpeg::DecoderInfo&)> onFormat;
 };
 
 struct StreamDecodeResult {
-    bool ok = false;
-    std::string error;
-    mpeg::FrameHeaderInfo header;
-    int frameSize = 0;
-    int bitrate = 0;
-    std::optional<mpeg::XingHeader> xing;
-    mpeg::DecoderInfo info;
-    std::vector<int16_t> pcm;  // interleaved; only filled by the in-memory overload
-    size_t samplesDecoded = 0; // interleaved values handed out
-    size_t framesDecoded = 0;
-    size_t framesRejected = 0; // places where no valid frame was found
-    size_t audioStart = 0;     // first frame
-    size_t audioEnd = 0;       // end of the audio data (tags at the end excluded)
+  bool ok = false;
+  std::string error;
+  mpeg::FrameHeaderInfo header;
+  int frameSize = 0;
+  int bitrate = 0;
+  std::optional<mpeg::XingHeader> xing;
+  mpeg::DecoderInfo info;
+  std::vector<int16_t> pcm;   // interleaved; only filled by the in-memory overload
+  size_t samplesDecoded = 0;  // interleaved values handed out
+  size_t framesDecoded = 0;
+  size_t framesRejected = 0;  // places where no valid frame was found
+  size_t audioStart = 0;      // first frame
+  size_t audioEnd = 0;        // end of the audio data (tags at the end excluded)
 };
 
 // Random access to the input bytes.
 class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual size_t size() const = 0;
-    // Bytes from pos on: at least min(want, size() - pos) of them unless reading fails.
-    // The pointer stays valid until the next call.
-    virtual const uint8_t* view(size_t pos, size_t want, size_t& available) = 0;
+ public:
+  virtual ~ByteSource() = default;
+  virtual size_t size() const = 0;
+  // Bytes from pos on: at least min(want, size() - pos) of them unless reading fails.
+  // The pointer stays valid until the next call.
+  virtual const uint8_t* view(size_t pos, size_t want, size_t& available) = 0;
 };
 
 class MemorySource final : public ByteSource {
-public:
-    MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    size_t size() const override { return size_; }
-    const uint8_t* view(size_t pos, size_t want, size_t& available) override;
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t size() const override { return size_; }
+  const uint8_t* view(size_t pos, size_t want, size_t& available) override;
 
-private:
-    const uint8_t* data_;
-    size_t size_;
+ private:
+  const uint8_t* data_;
+  size_t size_;
 };
 
 // Reads a file in pieces, so that memory use does not grow with the file.
 class FileSource final : public ByteSource {
-public:
-    explicit FileSource(const std::string& path);
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-    bool isOpen() const { return fd_ >= 0; }
-    size_t size() const override { return size_; }
-    const uint8_t* view(size_t pos, size_t want, size_t& available) override;
+ public:
+  explicit FileSource(const std::string& path);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+  bool isOpen() const { return fd_ >= 0; }
+  size_t size() const override { return size_; }
+  const uint8_t* view(size_t pos, size_t want, size_t& available) override;
 
-private:
-    int fd_ = -1;
-    size_t size_ = 0;
-    std::vector<uint8_t> buffer_;
-    size_t bufferPos_ = 0;
-    size_t bufferLen_ = 0;
+ private:
+  int fd_ = -1;
+  size_t size_ = 0;
+  std::vector<uint8_t> buffer_;
+  size_t bufferPos_ = 0;
+  size_t bufferLen_ = 0;
 };
 
 // Receives each decoded frame (interleaved samples); returning false stops decoding.
@@ -87,4 +87,4 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
 // Whole buffer in memory, PCM collected in the result.
 StreamDecodeResult decodeStream(const uint8_t* data, size_t size, const StreamDecodeOptions& options = {});
 
-} // namespace veldaris::mpadec
+}  // namespace veldaris::mpadec

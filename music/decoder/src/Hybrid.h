@@ -9,4 +9,4 @@ namespace veldaris::mpeg::detail {
 // granule. samples: 18 rows of 32 subband samples.
 void hybridFilterbank(int blockType, bool mixed, float* xr, int lines, float (*overlap)[32], float (*samples)[32]);
 
-} // namespace veldaris::mpeg::detail
+}  // namespace veldaris::mpeg::detail

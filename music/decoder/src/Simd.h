@@ -10,45 +10,47 @@ namespace veldaris::mpeg::detail {
 
 #ifdef VELDARIS_MPEG_SSE
 struct F4 {
-    __m128 v;
-    F4() = default;
-    F4(__m128 x) : v(x) {}
-    static F4 load(const float* p) { return _mm_loadu_ps(p); }
-    // p 16-byte aligned: lets the compiler fold the load into the arithmetic.
-    static F4 loadAligned(const float* p) { return _mm_load_ps(p); }
-    static F4 splat(float x) { return _mm_set1_ps(x); }
-    static F4 zero() { return _mm_setzero_ps(); }
-    void store(float* p) const { _mm_storeu_ps(p, v); }
-    friend F4 operator+(F4 a, F4 b) { return _mm_add_ps(a.v, b.v); }
-    friend F4 operator-(F4 a, F4 b) { return _mm_sub_ps(a.v, b.v); }
-    friend F4 operator*(F4 a, F4 b) { return _mm_mul_ps(a.v, b.v); }
-    friend F4 operator-(F4 a) { return _mm_sub_ps(_mm_setzero_ps(), a.v); }
-    F4 reversed() const { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+  __m128 v;
+  F4() = default;
+  F4(__m128 x) : v(x) {}
+  static F4 load(const float* p) { return _mm_loadu_ps(p); }
+  // p 16-byte aligned: lets the compiler fold the load into the arithmetic.
+  static F4 loadAligned(const float* p) { return _mm_load_ps(p); }
+  static F4 splat(float x) { return _mm_set1_ps(x); }
+  static F4 zero() { return _mm_setzero_ps(); }
+  void store(float* p) const { _mm_storeu_ps(p, v); }
+  friend F4 operator+(F4 a, F4 b) { return _mm_add_ps(a.v, b.v); }
+  friend F4 operator-(F4 a, F4 b) { return _mm_sub_ps(a.v, b.v); }
+  friend F4 operator*(F4 a, F4 b) { return _mm_mul_ps(a.v, b.v); }
+  friend F4 operator-(F4 a) { return _mm_sub_ps(_mm_setzero_ps(), a.v); }
+  F4 reversed() const { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
 };
 inline void transpose4(F4& a, F4& b, F4& c, F4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
 #else
 struct F4 {
-    float v[4];
-    static F4 load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
-    static F4 loadAligned(const float* p) { return load(p); }
-    static F4 splat(float x) { return {{x, x, x, x}}; }
-    static F4 zero() { return {{0, 0, 0, 0}}; }
-    void store(float* p) const { for (int i = 0; i < 4; ++i) p[i] = v[i]; }
-    friend F4 operator+(F4 a, F4 b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
-    friend F4 operator-(F4 a, F4 b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
-    friend F4 operator*(F4 a, F4 b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
-    friend F4 operator-(F4 a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
-    F4 reversed() const { return {{v[3], v[2], v[1], v[0]}}; }
+  float v[4];
+  static F4 load(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+  static F4 loadAligned(const float* p) { return load(p); }
+  static F4 splat(float x) { return {{x, x, x, x}}; }
+  static F4 zero() { return {{0, 0, 0, 0}}; }
+  void store(float* p) const {
+    for (int i = 0; i < 4; ++i) p[i] = v[i];
+  }
+  friend F4 operator+(F4 a, F4 b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
+  friend F4 operator-(F4 a, F4 b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3]}}; }
+  friend F4 operator*(F4 a, F4 b) { return {{a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3]}}; }
+  friend F4 operator-(F4 a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
+  F4 reversed() const { return {{v[3], v[2], v[1], v[0]}}; }
 };
 inline void transpose4(F4& a, F4& b, F4& c, F4& d) {
-    F4 r[4] = {a, b, c, d};
-    for (int i = 0; i < 4; ++i) {
-        a.v[i] = r[i].v[0];
-        b.v[i] = r[i].v[1];
-        c.v[i] = r[i].v[2];
-        d.v[i] = r[i].v[3];
-    }
+  F4 r[4] = {a, b, c, d};
+  for (int i = 0; i < 4; ++i) {
+    a.v[i] = r[i].v[0];
+    b.v[i] = r[i].v[1];
+    c.v[i] = r[i].v[2];
+    d.v[i] = r[i].v[3];
+  }
 }
 #endif
 
-} // namespace veldaris::mpeg::detail
+}  // namespace veldaris::mpeg::detail

@@ -8,12 +8,12 @@ namespace veldaris::mpeg::detail {
 // History of the matrixing: the 32 DCT outputs of the last slots, per coefficient, so that
 // four consecutive slots sit side by side in one vector.
 constexpr int kSynthHistory = 48;
-constexpr int kSynthReach = 16; // slots the window looks back
+constexpr int kSynthReach = 16;  // slots the window looks back
 
 struct SynthesisState {
-    alignas(16) float hist[2][32][kSynthHistory];
-    int pos[2]; // where the next slot goes, >= kSynthReach
-    void reset();
+  alignas(16) float hist[2][32][kSynthHistory];
+  int pos[2];  // where the next slot goes, >= kSynthReach
+  void reset();
 };
 
 // samples: nslots rows of 32 subband samples (unit scale) of one channel; the buffer must
@@ -29,4 +29,4 @@ void setWideSynthesis(bool on);
 // Rounds, clips to -32768..32767 and interleaves 1 or 2 channels of n samples each.
 void toPcm16(const float* left, const float* right, int n, int16_t* out);
 
-} // namespace veldaris::mpeg::detail
+}  // namespace veldaris::mpeg::detail

@@ -8,9 +8,9 @@ namespace {
 
 template <int N>
 constexpr std::array<int16_t, N + 1> starts(const int (&widths)[N]) {
-    std::array<int16_t, N + 1> s{};
-    for (int i = 0; i < N; ++i) s[i + 1] = static_cast<int16_t>(s[i] + widths[i]);
-    return s;
+  std::array<int16_t, N + 1> s{};
+  for (int i = 0; i < N; ++i) s[i + 1] = static_cast<int16_t>(s[i] + widths[i]);
+  return s;
 }
 
 constexpr int kL441[22] = {4, 4, 4, 4, 4, 4, 6, 6, 8, 8, 10, 12, 16, 20, 24, 28, 34, 42, 50, 54, 76, 158};
@@ -28,25 +28,25 @@ constexpr int kS16[13] = {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 30, 40, 18};
 constexpr int kS8[13] = {8, 8, 8, 12, 16, 20, 24, 28, 36, 2, 2, 2, 26};
 
 BandTable makeBands(const int (&l)[22], const int (&s)[13]) {
-    BandTable t{};
-    const auto ls = starts(l);
-    const auto ss = starts(s);
-    for (int i = 0; i < 23; ++i) t.longStart[i] = ls[i];
-    for (int i = 0; i < 14; ++i) t.shortStart[i] = ss[i];
-    return t;
+  BandTable t{};
+  const auto ls = starts(l);
+  const auto ss = starts(s);
+  for (int i = 0; i < 23; ++i) t.longStart[i] = ls[i];
+  for (int i = 0; i < 14; ++i) t.shortStart[i] = ss[i];
+  return t;
 }
 
-} // namespace
+}  // namespace
 
 const BandTable kBands[9] = {
-    makeBands(kL441, kS441), makeBands(kL48, kS48),   makeBands(kL32, kS32),
-    makeBands(kL2205, kS2205), makeBands(kL24, kS24), makeBands(kL2205, kS16),
-    makeBands(kL2205, kS16), makeBands(kL2205, kS16), makeBands(kL8, kS8),
+    makeBands(kL441, kS441),   makeBands(kL48, kS48),   makeBands(kL32, kS32),
+    makeBands(kL2205, kS2205), makeBands(kL24, kS24),   makeBands(kL2205, kS16),
+    makeBands(kL2205, kS16),   makeBands(kL2205, kS16), makeBands(kL8, kS8),
 };
 
 int bandSlot(int id, int sync, int sampleRateIndex) {
-    if (id) return sampleRateIndex;
-    return (sync == 2 ? 6 : 3) + sampleRateIndex;
+  if (id) return sampleRateIndex;
+  return (sync == 2 ? 6 : 3) + sampleRateIndex;
 }
 
 const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0};
@@ -54,8 +54,8 @@ const uint8_t kPretab[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 
 // Class numbers: 0:3 1:5 2:7 3:9 4:15 5:31 6:63 7:127 8:255 9:511 10:1023 11:2047 12:4095
 // 13:8191 14:16383 15:32767 16:65535 levels.
 const QuantClass kQuantClasses[17] = {
-    {3, 1, 5},     {5, 1, 7},     {7, 0, 3},     {9, 1, 10},    {15, 0, 4},    {31, 0, 5},
-    {63, 0, 6},    {127, 0, 7},   {255, 0, 8},   {511, 0, 9},   {1023, 0, 10}, {2047, 0, 11},
+    {3, 1, 5},     {5, 1, 7},     {7, 0, 3},      {9, 1, 10},     {15, 0, 4},     {31, 0, 5},
+    {63, 0, 6},    {127, 0, 7},   {255, 0, 8},    {511, 0, 9},    {1023, 0, 10},  {2047, 0, 11},
     {4095, 0, 12}, {8191, 0, 13}, {16383, 0, 14}, {32767, 0, 15}, {65535, 0, 16},
 };
 
@@ -63,8 +63,8 @@ namespace {
 
 // Allocation rows: nbal followed by the classes of allocation values 1..2^nbal-1.
 struct Row {
-    int nbal;
-    uint8_t c[15];
+  int nbal;
+  uint8_t c[15];
 };
 constexpr Row kRowA0 = {4, {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
 constexpr Row kRowA3 = {4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16}};
@@ -77,42 +77,42 @@ constexpr Row kRowL4 = {3, {0, 1, 3, 4, 5, 6, 7}};
 constexpr Row kRowL11 = {2, {0, 1, 3}};
 
 AllocTable makeTable(int sblimit, const Row* (*rowFor)(int)) {
-    AllocTable t{};
-    t.sblimit = sblimit;
-    for (int sb = 0; sb < sblimit; ++sb) {
-        const Row* r = rowFor(sb);
-        t.nbal[sb] = static_cast<uint8_t>(r->nbal);
-        for (int v = 1; v < (1 << r->nbal); ++v) t.classes[sb][v] = r->c[v - 1];
-    }
-    return t;
+  AllocTable t{};
+  t.sblimit = sblimit;
+  for (int sb = 0; sb < sblimit; ++sb) {
+    const Row* r = rowFor(sb);
+    t.nbal[sb] = static_cast<uint8_t>(r->nbal);
+    for (int v = 1; v < (1 << r->nbal); ++v) t.classes[sb][v] = r->c[v - 1];
+  }
+  return t;
 }
 
 const Row* rowA(int sb) { return sb < 3 ? &kRowA0 : sb < 11 ? &kRowA3 : sb < 23 ? &kRowA11 : &kRowA23; }
 const Row* rowC(int sb) { return sb < 2 ? &kRowC0 : &kRowC2; }
 const Row* rowL(int sb) { return sb < 4 ? &kRowL0 : sb < 11 ? &kRowL4 : &kRowL11; }
 
-} // namespace
+}  // namespace
 
 const AllocTable& allocTable(int kind) {
-    static const AllocTable tables[5] = {
-        makeTable(27, rowA), makeTable(30, rowA), makeTable(8, rowC), makeTable(12, rowC), makeTable(30, rowL),
-    };
-    return tables[kind < 0 || kind > 4 ? 0 : kind];
+  static const AllocTable tables[5] = {
+      makeTable(27, rowA), makeTable(30, rowA), makeTable(8, rowC), makeTable(12, rowC), makeTable(30, rowL),
+  };
+  return tables[kind < 0 || kind > 4 ? 0 : kind];
 }
 
 namespace {
 
 std::array<float, 64> makeLayerTwoScale() {
-    std::array<float, 64> s{};
-    for (int i = 0; i < 64; ++i) s[i] = static_cast<float>(std::pow(2.0, 1.0 - i / 3.0));
-    s[63] = 0.0f; // reserved index: silence rather than a bogus level
-    return s;
+  std::array<float, 64> s{};
+  for (int i = 0; i < 64; ++i) s[i] = static_cast<float>(std::pow(2.0, 1.0 - i / 3.0));
+  s[63] = 0.0f;  // reserved index: silence rather than a bogus level
+  return s;
 }
 
 // First half (0..256) of the window as magnitudes with the sign of every other 64-tap block
 // folded out; the real coefficients and the second half follow from its symmetry.
 constexpr double kWindowHalf[257] = {
-    0.000000000, -0.000015259, -0.000015259, -0.000015259, -0.000015259, -0.000015259, -0.000015259, -0.000030518,
+    0.000000000,  -0.000015259, -0.000015259, -0.000015259, -0.000015259, -0.000015259, -0.000015259, -0.000030518,
     -0.000030518, -0.000030518, -0.000030518, -0.000045776, -0.000045776, -0.000061035, -0.000061035, -0.000076294,
     -0.000076294, -0.000091553, -0.000106812, -0.000106812, -0.000122070, -0.000137329, -0.000152588, -0.000167847,
     -0.000198364, -0.000213623, -0.000244141, -0.000259399, -0.000289917, -0.000320435, -0.000366211, -0.000396729,
@@ -122,14 +122,14 @@ constexpr double kWindowHalf[257] = {
     -0.002456665, -0.002578735, -0.002685547, -0.002792358, -0.002899170, -0.002990723, -0.003082275, -0.003173828,
     -0.003250122, -0.003326416, -0.003387451, -0.003433228, -0.003463745, -0.003479004, -0.003479004, -0.003463745,
     -0.003417969, -0.003372192, -0.003280640, -0.003173828, -0.003051758, -0.002883911, -0.002700806, -0.002487183,
-    -0.002227783, -0.001937866, -0.001617432, -0.001266479, -0.000869751, -0.000442505, 0.000030518, 0.000549316,
-    0.001098633, 0.001693726, 0.002334595, 0.003005981, 0.003723145, 0.004486084, 0.005294800, 0.006118774,
-    0.007003784, 0.007919312, 0.008865356, 0.009841919, 0.010848999, 0.011886597, 0.012939453, 0.014022827,
-    0.015121460, 0.016235352, 0.017349243, 0.018463135, 0.019577026, 0.020690918, 0.021789551, 0.022857666,
-    0.023910522, 0.024932861, 0.025909424, 0.026840210, 0.027725220, 0.028533936, 0.029281616, 0.029937744,
-    0.030532837, 0.031005859, 0.031387329, 0.031661987, 0.031814575, 0.031845093, 0.031738281, 0.031478882,
-    0.031082153, 0.030517578, 0.029785156, 0.028884888, 0.027801514, 0.026535034, 0.025085449, 0.023422241,
-    0.021575928, 0.019531250, 0.017257690, 0.014801025, 0.012115479, 0.009231567, 0.006134033, 0.002822876,
+    -0.002227783, -0.001937866, -0.001617432, -0.001266479, -0.000869751, -0.000442505, 0.000030518,  0.000549316,
+    0.001098633,  0.001693726,  0.002334595,  0.003005981,  0.003723145,  0.004486084,  0.005294800,  0.006118774,
+    0.007003784,  0.007919312,  0.008865356,  0.009841919,  0.010848999,  0.011886597,  0.012939453,  0.014022827,
+    0.015121460,  0.016235352,  0.017349243,  0.018463135,  0.019577026,  0.020690918,  0.021789551,  0.022857666,
+    0.023910522,  0.024932861,  0.025909424,  0.026840210,  0.027725220,  0.028533936,  0.029281616,  0.029937744,
+    0.030532837,  0.031005859,  0.031387329,  0.031661987,  0.031814575,  0.031845093,  0.031738281,  0.031478882,
+    0.031082153,  0.030517578,  0.029785156,  0.028884888,  0.027801514,  0.026535034,  0.025085449,  0.023422241,
+    0.021575928,  0.019531250,  0.017257690,  0.014801025,  0.012115479,  0.009231567,  0.006134033,  0.002822876,
     -0.000686646, -0.004394531, -0.008316040, -0.012420654, -0.016708374, -0.021179199, -0.025817871, -0.030609131,
     -0.035552979, -0.040634155, -0.045837402, -0.051132202, -0.056533813, -0.061996460, -0.067520142, -0.073059082,
     -0.078628540, -0.084182739, -0.089706421, -0.095169067, -0.100540161, -0.105819702, -0.110946655, -0.115921021,
@@ -137,38 +137,38 @@ constexpr double kWindowHalf[257] = {
     -0.148422241, -0.150115967, -0.151306152, -0.151962280, -0.152069092, -0.151596069, -0.150497437, -0.148773193,
     -0.146362305, -0.143264771, -0.139450073, -0.134887695, -0.129577637, -0.123474121, -0.116577148, -0.108856201,
     -0.100311279, -0.090927124, -0.080688477, -0.069595337, -0.057617187, -0.044784546, -0.031082153, -0.016510010,
-    -0.001068115, 0.015228271, 0.032379150, 0.050354004, 0.069168091, 0.088775635, 0.109161377, 0.130310059,
-    0.152206421, 0.174789429, 0.198059082, 0.221984863, 0.246505737, 0.271591187, 0.297210693, 0.323318481,
-    0.349868774, 0.376800537, 0.404083252, 0.431655884, 0.459472656, 0.487472534, 0.515609741, 0.543823242,
-    0.572036743, 0.600219727, 0.628295898, 0.656219482, 0.683914185, 0.711318970, 0.738372803, 0.765029907,
-    0.791213989, 0.816864014, 0.841949463, 0.866363525, 0.890090942, 0.913055420, 0.935195923, 0.956481934,
-    0.976852417, 0.996246338, 1.014617920, 1.031936646, 1.048156738, 1.063217163, 1.077117920, 1.089782715,
-    1.101211548, 1.111373901, 1.120223999, 1.127746582, 1.133926392, 1.138763428, 1.142211914, 1.144287109,
+    -0.001068115, 0.015228271,  0.032379150,  0.050354004,  0.069168091,  0.088775635,  0.109161377,  0.130310059,
+    0.152206421,  0.174789429,  0.198059082,  0.221984863,  0.246505737,  0.271591187,  0.297210693,  0.323318481,
+    0.349868774,  0.376800537,  0.404083252,  0.431655884,  0.459472656,  0.487472534,  0.515609741,  0.543823242,
+    0.572036743,  0.600219727,  0.628295898,  0.656219482,  0.683914185,  0.711318970,  0.738372803,  0.765029907,
+    0.791213989,  0.816864014,  0.841949463,  0.866363525,  0.890090942,  0.913055420,  0.935195923,  0.956481934,
+    0.976852417,  0.996246338,  1.014617920,  1.031936646,  1.048156738,  1.063217163,  1.077117920,  1.089782715,
+    1.101211548,  1.111373901,  1.120223999,  1.127746582,  1.133926392,  1.138763428,  1.142211914,  1.144287109,
     1.144989014,
 };
 
 std::array<float, 512> makeWindow() {
-    std::array<float, 512> w{};
-    for (int i = 0; i <= 256; ++i) {
-        // The tabulated values are multiples of 2^-16 rounded to 9 decimals; restore them exactly.
-        const double sign = (i / 64) % 2 == 1 ? -1.0 : 1.0;
-        const double exact = sign * std::round(kWindowHalf[i] * 65536.0) / 65536.0;
-        w[i] = static_cast<float>(exact * 32768.0);
-    }
-    for (int i = 1; i < 256; ++i) w[512 - i] = (i % 64 == 0) ? w[i] : -w[i];
-    return w;
+  std::array<float, 512> w{};
+  for (int i = 0; i <= 256; ++i) {
+    // The tabulated values are multiples of 2^-16 rounded to 9 decimals; restore them exactly.
+    const double sign = (i / 64) % 2 == 1 ? -1.0 : 1.0;
+    const double exact = sign * std::round(kWindowHalf[i] * 65536.0) / 65536.0;
+    w[i] = static_cast<float>(exact * 32768.0);
+  }
+  for (int i = 1; i < 256; ++i) w[512 - i] = (i % 64 == 0) ? w[i] : -w[i];
+  return w;
 }
 
-} // namespace
+}  // namespace
 
 const float* layerTwoScale() {
-    static const std::array<float, 64> table = makeLayerTwoScale();
-    return table.data();
+  static const std::array<float, 64> table = makeLayerTwoScale();
+  return table.data();
 }
 
 const float* synthWindow() {
-    static const std::array<float, 512> table = makeWindow();
-    return table.data();
+  static const std::array<float, 512> table = makeWindow();
+  return table.data();
 }
 
-} // namespace veldaris::mpeg::detail
+}  // namespace veldaris::mpeg::detail

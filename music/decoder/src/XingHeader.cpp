@@ -9,62 +9,65 @@ namespace veldaris::mpeg {
 namespace {
 
 int32_t readBe32(const uint8_t* p) {
-    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+  return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size) {
-    if (size < 4) return std::nullopt;
-    FrameHeaderInfo h;
-    if (!parseHeaderBytes(frame, h)) return std::nullopt;
-    const bool mono = frame[3] >= 192;
-    size_t pos = h.id ? (mono ? 21 : 36) : (mono ? 13 : 21);
-    if (pos + 8 > size) return std::nullopt;
-    XingHeader x;
-    if (std::memcmp(frame + pos, "Xing", 4) == 0) x.isInfoTag = false;
-    else if (std::memcmp(frame + pos, "Info", 4) == 0) x.isInfoTag = true;
-    else return std::nullopt;
-    x.mpeg1 = h.id == 1;
-    x.sampleRate = sampleRateHz(h);
-    x.flags = readBe32(frame + pos + 4);
-    pos += 8;
-    if (x.flags & XingHeader::kFrames) {
-        if (pos + 4 > size) return std::nullopt;
-        x.frameCount = readBe32(frame + pos);
-        pos += 4;
-    }
-    if (x.flags & XingHeader::kBytes) {
-        if (pos + 4 > size) return std::nullopt;
-        x.byteCount = readBe32(frame + pos);
-        pos += 4;
-    }
-    if (x.flags & XingHeader::kToc) {
-        if (pos + 100 > size) return std::nullopt;
-        std::memcpy(x.toc.data(), frame + pos, 100);
-        pos += 100;
-    }
-    if (x.flags & XingHeader::kScale) {
-        if (pos + 4 > size) return std::nullopt;
-        x.vbrScale = readBe32(frame + pos);
-    }
-    return x;
+  if (size < 4) return std::nullopt;
+  FrameHeaderInfo h;
+  if (!parseHeaderBytes(frame, h)) return std::nullopt;
+  const bool mono = frame[3] >= 192;
+  size_t pos = h.id ? (mono ? 21 : 36) : (mono ? 13 : 21);
+  if (pos + 8 > size) return std::nullopt;
+  XingHeader x;
+  if (std::memcmp(frame + pos, "Xing", 4) == 0)
+    x.isInfoTag = false;
+  else if (std::memcmp(frame + pos, "Info", 4) == 0)
+    x.isInfoTag = true;
+  else
+    return std::nullopt;
+  x.mpeg1 = h.id == 1;
+  x.sampleRate = sampleRateHz(h);
+  x.flags = readBe32(frame + pos + 4);
+  pos += 8;
+  if (x.flags & XingHeader::kFrames) {
+    if (pos + 4 > size) return std::nullopt;
+    x.frameCount = readBe32(frame + pos);
+    pos += 4;
+  }
+  if (x.flags & XingHeader::kBytes) {
+    if (pos + 4 > size) return std::nullopt;
+    x.byteCount = readBe32(frame + pos);
+    pos += 4;
+  }
+  if (x.flags & XingHeader::kToc) {
+    if (pos + 100 > size) return std::nullopt;
+    std::memcpy(x.toc.data(), frame + pos, 100);
+    pos += 100;
+  }
+  if (x.flags & XingHeader::kScale) {
+    if (pos + 4 > size) return std::nullopt;
+    x.vbrScale = readBe32(frame + pos);
+  }
+  return x;
 }
 
-int64_t xingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount,
-                         int64_t streamLength, int frameSize) {
-    if (frame < 0) frame = 0;
-    if (xing && (xing->flags & XingHeader::kToc) && frameCount > 0 && streamLength > 0) {
-        double percent = static_cast<double>(frame) * 100.0 / static_cast<double>(frameCount);
-        percent = std::clamp(percent, 0.0, 100.0);
-        int a = static_cast<int>(percent);
-        if (a > 99) a = 99;
-        const double fa = xing->toc[a];
-        const double fb = a < 99 ? xing->toc[a + 1] : 256.0;
-        const double entry = fa + (fb - fa) * (percent - a);
-        return static_cast<int64_t>(entry * static_cast<double>(streamLength) / 256.0);
-    }
-    return frame * static_cast<int64_t>(frameSize > 0 ? frameSize : 0);
+int64_t xingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount, int64_t streamLength,
+                         int frameSize) {
+  if (frame < 0) frame = 0;
+  if (xing && (xing->flags & XingHeader::kToc) && frameCount > 0 && streamLength > 0) {
+    double percent = static_cast<double>(frame) * 100.0 / static_cast<double>(frameCount);
+    percent = std::clamp(percent, 0.0, 100.0);
+    int a = static_cast<int>(percent);
+    if (a > 99) a = 99;
+    const double fa = xing->toc[a];
+    const double fb = a < 99 ? xing->toc[a + 1] : 256.0;
+    const double entry = fa + (fb - fa) * (percent - a);
+    return static_cast<int64_t>(entry * static_cast<double>(streamLength) / 256.0);
+  }
+  return frame * static_cast<int64_t>(frameSize > 0 ? frameSize : 0);
 }
 
-} // namespace veldaris::mpeg
+}  // namespace veldaris::mpeg

@@ -14,4 +14,4 @@ std::string Utf8ToCp1252(std::string_view utf8, bool* exact = nullptr);
 // The inverse, for tests and diagnostics.
 std::string Cp1252ToUtf8(std::string_view text);
 
-} // namespace geodata
+}  // namespace geodata

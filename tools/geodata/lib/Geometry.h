@@ -7,8 +7,8 @@
 namespace geodata {
 
 struct LonLat {
-    double lon = 0; // degrees east
-    double lat = 0; // degrees north
+  double lon = 0;  // degrees east
+  double lat = 0;  // degrees north
 };
 
 using Polyline = std::vector<LonLat>;
@@ -18,8 +18,8 @@ using Polyline = std::vector<LonLat>;
 // meridian) that make the pieces closed again in the plane. Together they form closed
 // cycles, so an even-odd test over all segments sees the ring as it lies on the sphere.
 struct CutRing {
-    std::vector<Polyline> pieces;
-    std::vector<Polyline> closures;
+  std::vector<Polyline> pieces;
+  std::vector<Polyline> closures;
 };
 
 CutRing CutAtDateLine(const Polyline& ring);
@@ -28,7 +28,7 @@ CutRing CutAtDateLine(const Polyline& ring);
 std::vector<Polyline> CutLineAtDateLine(const Polyline& line);
 
 struct Segment {
-    double x1, y1, x2, y2;
+  double x1, y1, x2, y2;
 };
 
 void AppendSegments(const Polyline& line, std::vector<Segment>& out);
@@ -47,4 +47,4 @@ Polyline SimplifyAdaptive(const Polyline& line, const std::function<double(const
 // Signed area in square degrees (positive counter-clockwise).
 double RingArea(const Polyline& ring);
 
-} // namespace geodata
+}  // namespace geodata

@@ -17,11 +17,11 @@
 namespace geodata {
 
 struct Grid16 {
-    int width = 0;
-    int height = 0;
-    std::vector<int16_t> samples; // width * height, row 0 = north
+  int width = 0;
+  int height = 0;
+  std::vector<int16_t> samples;  // width * height, row 0 = north
 
-    int16_t at(int col, int row) const { return samples[static_cast<size_t>(row) * width + col]; }
+  int16_t at(int col, int row) const { return samples[static_cast<size_t>(row) * width + col]; }
 };
 
 constexpr int kTileSize = 129;
@@ -39,23 +39,23 @@ std::vector<uint8_t> EncodeTiledGrid(const Grid16& grid);
 
 // Reads a tiled file held in memory; every access is bounds-checked.
 class TiledGrid {
-public:
-    // False when the header is not a tiled header.
-    bool parse(const std::vector<uint8_t>& bytes);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int blocksAcross(int level) const;
-    int blocksDown(int level) const;
-    // 0 = tile read, 1 = tile absent, 2 = outside the index, 3 = damaged tile.
-    int readTile(int level, int tx, int ty, std::vector<int16_t>& out) const;
-    // Sample at a grid column and a row counted from the north, read from level 0.
-    int16_t sample(int col, int rowFromNorth) const;
+ public:
+  // False when the header is not a tiled header.
+  bool parse(const std::vector<uint8_t>& bytes);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int blocksAcross(int level) const;
+  int blocksDown(int level) const;
+  // 0 = tile read, 1 = tile absent, 2 = outside the index, 3 = damaged tile.
+  int readTile(int level, int tx, int ty, std::vector<int16_t>& out) const;
+  // Sample at a grid column and a row counted from the north, read from level 0.
+  int16_t sample(int col, int rowFromNorth) const;
 
-private:
-    const std::vector<uint8_t>* bytes_ = nullptr;
-    int width_ = 0, height_ = 0, tx0_ = 0, ty0_ = 0;
-    std::vector<int32_t> index_;
-    std::vector<size_t> levelStart_;
+ private:
+  const std::vector<uint8_t>* bytes_ = nullptr;
+  int width_ = 0, height_ = 0, tx0_ = 0, ty0_ = 0;
+  std::vector<int32_t> index_;
+  std::vector<size_t> levelStart_;
 };
 
-} // namespace geodata
+}  // namespace geodata

@@ -9,17 +9,17 @@
 namespace geodata {
 
 struct Box {
-    int minX = 18000, minY = 9000, maxX = -18000, maxY = -9000;
-    void add(int x, int y);
-    void add(const Box& b);
-    bool empty() const { return minX > maxX; }
+  int minX = 18000, minY = 9000, maxX = -18000, maxY = -9000;
+  void add(int x, int y);
+  void add(const Box& b);
+  bool empty() const { return minX > maxX; }
 };
 
 struct ArcRecord {
-    int code = 0;
-    std::vector<std::pair<int16_t, int16_t>> points;
-    Box box;
-    int group() const { return code / 1000; }
+  int code = 0;
+  std::vector<std::pair<int16_t, int16_t>> points;
+  Box box;
+  int group() const { return code / 1000; }
 };
 
 // Walks the records until fewer than two values remain; a record that claims more points
@@ -35,16 +35,16 @@ bool InsideRegion(int x, int y, const std::vector<ArcRecord>& recs, const std::v
                   const Box& reference);
 
 struct ZonePolygon {
-    std::string letter;
-    std::string name;
-    std::vector<int> arcs;
-    Box box;
+  std::string letter;
+  std::string name;
+  std::vector<int> arcs;
+  Box box;
 };
 
 struct Zone {
-    std::string name;
-    std::vector<ZonePolygon> polygons;
-    Box box;
+  std::string name;
+  std::vector<ZonePolygon> polygons;
+  Box box;
 };
 
 // Parses the country outline file; arc numbers above 4999 are dropped as the viewer does.
@@ -54,4 +54,4 @@ std::vector<Zone> ParseZones(const std::string& text, const std::vector<ArcRecor
 // Index of the first zone whose polygon holds the point (box test, then even-odd), or -1.
 int FindZone(const std::vector<Zone>& zones, const std::vector<ArcRecord>& recs, int x, int y);
 
-} // namespace geodata
+}  // namespace geodata

@@ -14,4 +14,4 @@ std::vector<uint8_t> PlaneRleEncode(const uint8_t* data, size_t size);
 // Stops after `expected` bytes or when the input is used up; returns what was produced.
 std::vector<uint8_t> PlaneRleDecode(const uint8_t* data, size_t size, size_t expected);
 
-} // namespace geodata
+}  // namespace geodata
