@@ -9,7 +9,9 @@
 
 namespace music {
 
-PlaylistManager::PlaylistManager(MusicPreferences* prefs, EventTarget* target) : prefs_(prefs), target_(target) {
+PlaylistManager::PlaylistManager(MusicPreferences* prefs, EventTarget* target, SecondsClock clock)
+    : prefs_(prefs), target_(target), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return static_cast<uint32_t>(std::time(nullptr)); };
   if (prefs_) {
     bool on = false;
     if (prefs_->getPlaylistShuffle(&on) == kError_NoErr) shuffle_ = on;
@@ -45,7 +47,7 @@ void PlaylistManager::setIndexLocked(int index) {
 void PlaylistManager::reshuffleLocked() {
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
   for (size_t i = 1; i < order_.size(); ++i) {
-    SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+    SeedRandom(clock_());
     const size_t j = static_cast<size_t>(NextRandom()) % i;
     std::swap(order_[i], order_[j]);
   }

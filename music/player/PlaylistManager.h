@@ -1,5 +1,7 @@
 #pragma once
 // The ordered list of items with the current index, shuffle and repeat rules.
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +22,11 @@ class PlaylistManager {
  public:
   enum RepeatMode { kRepeatNone = 0, kRepeatOne = 1, kRepeatAll = 2 };
 
-  PlaylistManager(MusicPreferences* prefs, EventTarget* target);
+  // Wall-clock seconds; the shuffle reseeds its generator from it before every draw.
+  using SecondsClock = std::function<uint32_t()>;
+
+  // clock: the system's time when empty.
+  PlaylistManager(MusicPreferences* prefs, EventTarget* target, SecondsClock clock = {});
   ~PlaylistManager();
 
   void clear();
@@ -48,6 +54,7 @@ class PlaylistManager {
 
   MusicPreferences* prefs_;
   EventTarget* target_;
+  SecondsClock clock_;
   mutable std::mutex mutex_;
   std::vector<PlaylistItem> items_;
   std::vector<int> order_;  // shuffled positions into items_
