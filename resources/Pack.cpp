@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/System.h"
+
 namespace {
 
 CPack* g_processPack = nullptr;
@@ -22,14 +24,6 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 std::string BaseName(const char* name) {
   const char* slash = std::strrchr(name, '\\');
   return slash ? std::string(slash + 1) : std::string(name);
-}
-
-// Program paths use "\" separators.
-std::string LoosePath(const char* name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
 }
 
 uint64_t FileSize(std::FILE* file) {
@@ -74,7 +68,8 @@ CPack::~CPack() {
 }
 
 uint32_t CPack::Open(const char* fileName) {
-  std::FILE* file = std::fopen(LoosePath(fileName).c_str(), "rb");
+  // Program paths use "\" separators and data files may differ in case from the names asked for.
+  std::FILE* file = fileName ? os::OpenFile(fileName, "rb") : nullptr;
   if (!file) return 0;
   std::vector<unsigned char> window(pack::kScanWindow);
   size_t have = std::fread(window.data(), 1, window.size(), file);
@@ -134,7 +129,7 @@ int CPack::Read(const char* name, unsigned char** buffer, uint32_t* length, uint
     }
     if (found) return kFromArchive;
   }
-  std::FILE* loose = std::fopen(LoosePath(name).c_str(), "rb");
+  std::FILE* loose = os::OpenFile(name, "rb");
   if (!loose) return kNotFound;
   uint64_t size = FileSize(loose);
   uint64_t amount = size;

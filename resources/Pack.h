@@ -16,13 +16,14 @@ class CPack {
   CPack(const CPack&) = delete;
   CPack& operator=(const CPack&) = delete;
 
-  // Finds the archive signature in the first 2 MB of the file and keeps the file open.
-  // Returns the number of directory entries, 0 on failure (a previous archive stays open).
+  // fileName is a program path, found on disk like a loose file of Read. Finds the archive
+  // signature in the first 2 MB of the file and keeps the file open. Returns the number of
+  // directory entries, 0 on failure (a previous archive stays open).
   uint32_t Open(const char* fileName);
 
   // name: a program path such as "pack\country.bin"; the archive is searched for the part
   // after the last backslash (ignoring case, the later of two matches wins), the loose file
-  // is opened with the whole path.
+  // is opened with the whole path (falling back to a case-insensitive match on disk).
   // maximum 0: the whole file from `offset` is read into a new buffer with a zero byte after
   // the data, returned through *buffer (free with FreeBuffer). maximum > 0: at most that many
   // bytes go into the caller's *buffer, without a zero byte. *length receives the bytes read.

@@ -125,6 +125,48 @@ TEST_F(PackFixture, LooseFileFallbackAndArchivedNamesNeverReadFromDisk) {
   EXPECT_EQ(result, CPack::kFromLooseFile);
 }
 
+// Data files are named the way the program asks for them only up to case, and program paths
+// use "\\": both the archive and loose files must still be found.
+TEST_F(PackFixture, ArchiveAndLooseFilesAreFoundWhateverTheirCaseOnDisk) {
+  ScopedCurrentDir cwd(dir.path());
+  std::filesystem::create_directories(dir.path() / "Data");
+  std::filesystem::copy_file(archive, dir.path() / "Data" / "PACK.DAT");
+  std::filesystem::remove(archive);
+  WriteText(dir.path() / "Pack" / "Site.BIN", "sites");
+  WriteText(dir.path() / "LOOSE.txt", "top");
+  struct OpenCase {
+    const char* name;
+    uint32_t entries;
+  } opens[] = {{"Data\\pack.dat", 8}, {"data\\Pack.Dat", 8}, {"data/pack.dat", 8}, {"data\\pack.dat.gz", 0}};
+  for (const OpenCase& c : opens) {
+    CPack p;
+    EXPECT_EQ(p.Open(c.name), c.entries) << c.name;
+  }
+
+  CPack opened;
+  ASSERT_EQ(opened.Open("DATA\\PACK.DAT"), 8u);
+  CPack closed;
+  struct ReadCase {
+    const char* name;
+    int result;
+    const char* contents;
+  } reads[] = {{"pack\\site.bin", CPack::kFromLooseFile, "sites"},
+               {"PACK\\SITE.bin", CPack::kFromLooseFile, "sites"},
+               {"Pack/Site.BIN", CPack::kFromLooseFile, "sites"},
+               {"loose.TXT", CPack::kFromLooseFile, "top"},
+               {"pack\\site.bin.old", CPack::kNotFound, ""}};
+  for (const ReadCase& c : reads) {
+    int result;
+    EXPECT_EQ(ReadAll(closed, c.name, &result), c.contents) << c.name;
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(ReadAll(opened, c.name, &result), c.contents) << "with an archive open: " << c.name;
+    EXPECT_EQ(result, c.result) << "with an archive open: " << c.name;
+  }
+  int result;
+  EXPECT_EQ(ReadAll(opened, "PACK\\Z.BIN", &result), "zeta!");
+  EXPECT_EQ(result, CPack::kFromArchive);
+}
+
 TEST_F(PackFixture, AppendedArchiveIsFoundOnlyInsideTheScanWindow) {
   std::vector<unsigned char> archiveBytes = ReadBytes(archive);
   struct Case {
