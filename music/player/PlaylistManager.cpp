@@ -62,7 +62,7 @@ void PlaylistManager::clear() {
   }
   items_.clear();
   order_.clear();
-  current_ = -1;
+  if (current_ != -1) setIndexLocked(-1);
 }
 
 void PlaylistManager::addItem(const std::string& url, int index) {
@@ -76,7 +76,7 @@ void PlaylistManager::addItem(const std::string& url, int index) {
   }
   order_.push_back(static_cast<int>(order_.size()));
   if (shuffle_) reshuffleLocked();
-  if (current_ < 0) current_ = 0;
+  if (current_ < 0) setIndexLocked(0);
 }
 
 bool PlaylistManager::currentItem(PlaylistItem* out) const {
@@ -137,12 +137,12 @@ void PlaylistManager::setShuffle(bool on) {
   shuffle_ = on;
   if (on) reshuffleLocked();
   if (item >= 0) {
-    if (on) {
+    int position = item;
+    if (on)
       for (int i = 0; i < n; ++i)
-        if (order_[i] == item) current_ = i;
-    } else {
-      current_ = item;
-    }
+        if (order_[i] == item) position = i;
+    // Same item, new position: still a change of the index, announced like any other.
+    if (position != current_) setIndexLocked(position);
   }
   post(std::make_unique<FlagEvent>(kEvent_ShuffleChanged, on));
 }

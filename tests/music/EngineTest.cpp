@@ -85,7 +85,8 @@ TEST_F(Engine, NextWhileStoppedMovesWithoutPlaying) {
   engine.post(kEvent_Next);
   engine.post(kEvent_Next);
   engine.post(kEvent_Next);  // user request at the end wraps
-  ASSERT_TRUE(engine.events().waitForCount(kEvent_CurrentItemChanged, 3, 5s));
+  // The first item was announced when the list was loaded, then one per move.
+  ASSERT_TRUE(engine.events().waitForCount(kEvent_CurrentItemChanged, 4, 5s));
   EXPECT_EQ(engine.player().playlist().currentIndex(), 0);
   EXPECT_EQ(engine.player().state(), Player::kStopped);
   EXPECT_FALSE(engine.player().hasPipeline());

@@ -2,6 +2,7 @@
 // current item, every move announces the new item.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "MusicTestSupport.h"
@@ -17,6 +18,17 @@ struct Sink : EventTarget {
   int acceptEvent(std::unique_ptr<EngineEvent> e) override {
     events.push_back(std::move(e));
     return 0;
+  }
+  // The items announced by code 60 since the last call ("<none>" for no item).
+  std::vector<std::string> takeAnnounced() {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+      if (e->code == kEvent_CurrentItemChanged) {
+        const auto& urls = static_cast<const PlaylistItemEvent&>(*e).urls;
+        out.push_back(urls.empty() ? "<none>" : urls[0]);
+      }
+    events.clear();
+    return out;
   }
   std::string lastItem() const {
     for (auto it = events.rbegin(); it != events.rend(); ++it)
@@ -86,10 +98,12 @@ TEST_F(Playlist, ShuffleKeepsTheCurrentItemAndIsWrittenBack) {
   list->setCurrentIndex(4);
   list->setShuffle(true);
   EXPECT_EQ(current(), "e");
+  // One round from the start (the wrap past the end would draw a new order).
+  list->setCurrentIndex(0);
   std::set<std::string> seen;
   for (int i = 0; i < 7; ++i) {
     seen.insert(current());
-    list->next(false);
+    if (i < 6) list->next(false);
   }
   EXPECT_EQ(seen.size(), 7u);  // a permutation
   list->setShuffle(false);
@@ -112,6 +126,43 @@ TEST_F(Playlist, EmptyListSelectsNothing) {
   bool removedAnnounced = false;
   for (const auto& e : sink.events) removedAnnounced |= e->code == kEvent_ItemsRemoved;
   EXPECT_TRUE(removedAnnounced);
+}
+
+// Whatever moves the current index announces the item it now points at, and only then.
+TEST(PlaylistAnnouncements, EveryChangeOfTheCurrentIndexAnnouncesTheNewItem) {
+  musictest::UseTestEnvironment();
+  MusicPreferences prefs("Veldaris", "/x");
+  Sink sink;
+  PlaylistManager list(&prefs, &sink, [] { return 1000u; });
+  using Strings = std::vector<std::string>;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    Strings announced;
+  };
+  const Step steps[] = {
+      {"the first item added becomes current", [&] { list.addItem("a"); }, {"a"}},
+      {"later items leave the index alone",
+       [&] {
+         list.addItem("b");
+         list.addItem("c");
+       },
+       {}},
+      {"next", [&] { list.next(true); }, {"b"}},
+      {"set index", [&] { list.setCurrentIndex(2); }, {"c"}},
+      {"next wraps", [&] { list.next(true); }, {"a"}},
+      {"previous wraps", [&] { list.previous(true); }, {"c"}},
+      // At this second the shuffled order is c a b: "c" moves from position 2 to 0 and back.
+      {"shuffle on moves the index", [&] { list.setShuffle(true); }, {"c"}},
+      {"shuffle off moves it back", [&] { list.setShuffle(false); }, {"c"}},
+      {"clearing selects nothing", [&] { list.clear(); }, {"<none>"}},
+      {"clearing an empty list changes nothing", [&] { list.clear(); }, {}},
+      {"the first item after a clear", [&] { list.addItem("d"); }, {"d"}},
+  };
+  for (const auto& step : steps) {
+    step.run();
+    EXPECT_EQ(sink.takeAnnounced(), step.announced) << step.what;
+  }
 }
 
 }  // namespace
