@@ -44,8 +44,8 @@ void PlaylistManager::setIndexLocked(int index) {
   post(std::make_unique<PlaylistItemEvent>(kEvent_CurrentItemChanged, std::move(urls)));
 }
 
+// Walks the order as it stands, so each shuffle builds on the one drawn before it.
 void PlaylistManager::reshuffleLocked() {
-  for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
   for (size_t i = 1; i < order_.size(); ++i) {
     SeedRandom(clock_());
     const size_t j = static_cast<size_t>(NextRandom()) % i;
@@ -70,11 +70,15 @@ void PlaylistManager::addItem(const std::string& url, int index) {
   PlaylistItem item;
   item.url = url;
   if (index < 0 || index >= static_cast<int>(items_.size())) {
+    index = static_cast<int>(items_.size());
     items_.push_back(std::move(item));
   } else {
     items_.insert(items_.begin() + index, std::move(item));
+    // The drawn order refers to positions; those behind the new item moved up by one.
+    for (int& position : order_)
+      if (position >= index) ++position;
   }
-  order_.push_back(static_cast<int>(order_.size()));
+  order_.push_back(index);
   if (shuffle_) reshuffleLocked();
   if (current_ < 0) setIndexLocked(0);
 }

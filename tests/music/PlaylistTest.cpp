@@ -165,4 +165,50 @@ TEST(PlaylistAnnouncements, EveryChangeOfTheCurrentIndexAnnouncesTheNewItem) {
   }
 }
 
+// With the clock held at one second every draw takes the same number, so each shuffle is the same
+// walk over the order it starts from; the orders below follow the walk by hand. Each new item
+// joins the order already drawn and reshuffles it, and each wrap past either end reshuffles again.
+TEST(PlaylistShuffle, EveryShuffleContinuesFromTheOrderAlreadyDrawn) {
+  musictest::UseTestEnvironment();
+  struct Case {
+    uint32_t second;
+    std::vector<std::pair<std::string, int>> added;  // url and insertion index (-1 appends)
+    std::string afterAdding, afterWrapForwards, afterWrapBackwards;
+  };
+  const std::vector<std::pair<std::string, int>> appended = {{"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}, {"e", -1}};
+  const std::vector<std::pair<std::string, int>> inserted = {{"a", -1}, {"b", -1}, {"c", -1}, {"x", 0}, {"y", 2}};
+  const Case cases[] = {
+      {1000, appended, "ecdab", "baced", "deabc"},   // draws 0 0 1 0
+      {42, appended, "dbcea", "bedac", "eabcd"},     // draws 0 1 1 3
+      {86400, appended, "edcba", "aedcb", "baedc"},  // draws 0 0 0 0
+      {1000, inserted, "ycxab", "bacyx", "xyabc"},  {42, inserted, "xbcya", "byxac", "yabcx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "second " << c.second << ", first order " << c.afterAdding);
+    MusicPreferences prefs("Veldaris", "/x");
+    Sink sink;
+    PlaylistManager list(&prefs, &sink, [s = c.second] { return s; });
+    list.setShuffle(true);
+    for (const auto& [url, index] : c.added) list.addItem(url, index);
+    auto order = [&] {
+      std::string out;
+      PlaylistItem item;
+      for (int i = 0; i < list.length(); ++i) {
+        list.setCurrentIndex(i);
+        if (list.currentItem(&item)) out += item.url;
+      }
+      return out;
+    };
+    EXPECT_EQ(order(), c.afterAdding);
+    list.setCurrentIndex(list.length() - 1);
+    list.next(true);
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(order(), c.afterWrapForwards);
+    list.setCurrentIndex(0);
+    list.previous(true);
+    EXPECT_EQ(list.currentIndex(), list.length() - 1);
+    EXPECT_EQ(order(), c.afterWrapBackwards);
+  }
+}
+
 }  // namespace
