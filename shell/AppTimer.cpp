@@ -43,9 +43,8 @@ float AppTimer::operator()(TimerCommand command) {
       lastElapsed_ = now;
       return 0;
     case TimerCommand::Advance:
-      // Single-stepping moves a stopped clock on by 0.1 s; a running clock is left stopped
-      // 0.1 s after its last stop time (0 when never stopped).
-      stopped_ = true;
+      // Moves only the stop time: a stopped clock steps on by 0.1 s, a running one is untouched
+      // (its next stop sets the stop time afresh).
       stop_ += 0.1;
       return 0;
     case TimerCommand::GetAbsoluteTime:

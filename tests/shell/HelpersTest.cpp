@@ -78,6 +78,28 @@ TEST(AppTimer, CommandsFollowTheClock) {
   EXPECT_NEAR(timer(TimerCommand::GetElapsedTime), 1.0f, 1e-5);
 }
 
+TEST(AppTimer, AdvanceMovesOnlyTheStopTime) {
+  double now = 0;
+  AppTimer timer([&] { return now; });
+  timer(TimerCommand::Reset);
+  now = 1.0;
+  timer(TimerCommand::Advance);  // a running clock keeps running
+  now = 2.0;
+  EXPECT_FLOAT_EQ(timer(TimerCommand::GetAppTime), 2.0f);
+  EXPECT_FLOAT_EQ(timer(TimerCommand::GetElapsedTime), 2.0f);
+  timer(TimerCommand::Start);  // nothing was stopped, so the base stays
+  now = 3.0;
+  EXPECT_FLOAT_EQ(timer(TimerCommand::GetAppTime), 3.0f);
+
+  // The stop time is set afresh by a stop; steps accumulate on it.
+  timer(TimerCommand::Stop);
+  now = 9.0;
+  timer(TimerCommand::Advance);
+  timer(TimerCommand::Advance);
+  EXPECT_NEAR(timer(TimerCommand::GetAppTime), 3.2f, 1e-5);
+  EXPECT_FLOAT_EQ(timer(TimerCommand::GetAbsoluteTime), 9.0f);
+}
+
 TEST(ShellOptions, ShortValuesReplaceTheStartLongOnesAreIgnored) {
   os::SetRegistryBackend(os::CreateMemoryRegistry());
   const std::string key = "Software\\Tolvane\\Veldaris";
