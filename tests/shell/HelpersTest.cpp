@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "StoredPng.h"
@@ -19,35 +20,80 @@ TEST(ErrorTable, EveryCodeFindsItsText) {
   struct Case {
     HResult code;
     int id;
-    const char* start;
   } const cases[] = {
-      {kErrFail, 2100, "There was an unspecified problem"},
-      {SAVER_E_NODIRECT3D, 2101, "Direct3D 8.0 could not be initialized.  Please"},
-      {SAVER_E_INIT, 2102, "Could not initialize."},
-      {SAVER_E_CREATEDEVICE, 2103, "Could not create the Direct3D device."},
-      {SAVER_E_NOCOMPATIBLEDEVICES, 2104, "Could not find any compatible"},
-      {SAVER_E_NOHARDWAREDEVICE, 2105, "No hardware-accelerated"},
-      {SAVER_E_NOCAPS, 2106, "Required functionality is not available on your Direct3D hardware accelerator."},
-      {SAVER_E_NOCAPSDESKTOP, 2107, "Required functionality"},
-      {SAVER_E_MEDIA, 2108, "Could not load required media."},
-      {SAVER_E_RESET, 2109, "Could not reset"},
-      {kErrOutOfMemory, 2110, "Not enough memory."},
-      {kErrOutOfVideoMemory, 2111, "Not enough video memory."},
-      {SAVER_E_NOPREVIEW, 2112, "No preview available"},
-      {SAVER_E_DEVICEOBJECTS, 2100, "There was an unspecified problem"},
-      {0, 2100, "There was an unspecified problem"},
-      {static_cast<HResult>(0x12345678), 2100, "There was an unspecified problem"},
+      {kErrFail, 2100},
+      {SAVER_E_NODIRECT3D, 2101},
+      {SAVER_E_INIT, 2102},
+      {SAVER_E_CREATEDEVICE, 2103},
+      {SAVER_E_NOCOMPATIBLEDEVICES, 2104},
+      {SAVER_E_NOHARDWAREDEVICE, 2105},
+      {SAVER_E_NOCAPS, 2106},
+      {SAVER_E_NOCAPSDESKTOP, 2107},
+      {SAVER_E_MEDIA, 2108},
+      {SAVER_E_RESET, 2109},
+      {kErrOutOfMemory, 2110},
+      {kErrOutOfVideoMemory, 2111},
+      {SAVER_E_NOPREVIEW, 2112},
+      {SAVER_E_DEVICEOBJECTS, 2100},
+      {0, 2100},
+      {static_cast<HResult>(0x12345678), 2100},
   };
   for (const Case& c : cases) {
     char text[400];
     const bool specific = ErrorText(c.code, text, sizeof text);
     EXPECT_EQ(ErrorStringId(c.code), c.id) << std::hex << c.code;
     EXPECT_EQ(specific, c.id != 2100);
-    EXPECT_EQ(std::strncmp(text, c.start, std::strlen(c.start)), 0) << text;
+    EXPECT_STREQ(text, ShellString(c.id)) << std::hex << c.code;
   }
   char tiny[8];
   ErrorText(SAVER_E_NOPREVIEW, tiny, sizeof tiny);
   EXPECT_STREQ(tiny, "No prev");
+}
+
+TEST(ErrorTable, StringTableTexts) {
+  // Whole texts, blanks included: several share a start and differ only at the end.
+  struct Case {
+    int id;
+    const char* text;
+  } const cases[] = {
+      {2100, "There was an unspecified problem with this program."},
+      {2101, "Direct3D 8.0 could not be initialized.  Please install the latest version of DirectX."},
+      {2102, "Could not initialize."},
+      {2103, "Could not create the Direct3D device."},
+      {2104, "Could not find any compatible Direct3D devices."},
+      {2105, "No hardware-accelerated Direct3D devices were found."},
+      {2106, "Required functionality is not available on your Direct3D hardware accelerator."},
+      {2107,
+       "Required functionality is not available on your Direct3D hardware accelerator with the current desktop "
+       "display settings."},
+      {2108, "Could not load required media."},
+      {2109, "Could not reset the Direct3D device."},
+      {2110, "Not enough memory."},
+      {2111, "Not enough video memory."},
+      {2112, "No preview available"},
+      {2200, "This video adapter supports hardware 3D rendering."},
+      {2201,
+       "This video adapter supports hardware 3D rendering, but the required functionality not available in "
+       "hardware.  A software renderer will be used instead."},
+      {2202, "This video adapter supports hardware 3D rendering."},
+      {2203, "This video adapter supports hardware 3D rendering."},
+      {2204, "This video adapter does not support hardware 3D rendering."},
+      {2205, "This video adapter does not support hardware 3D rendering.  "},
+      {2206, "This video adapter does not support hardware 3D rendering.  "},
+      {2207, "The video adapter supports hardware 3D rendering, but it has been disabled. "},
+      {2208, "This video adapter supports hardware 3D rendering, but it has been disabled. "},
+      {2209,
+       "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is "
+       "available."},
+      {2210, "The application can use hardware 3D rendering on this monitor."},
+      {2211, "The application can use software 3D rendering on this monitor."},
+      {2212, "The application cannot be displayed on this monitor."},
+      {2099, ""},
+      {2113, ""},
+      {2199, ""},
+      {2213, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(std::string(ShellString(c.id)), c.text) << c.id;
 }
 
 TEST(AppTimer, CommandsFollowTheClock) {
