@@ -131,6 +131,81 @@ TEST_F(TextureFixture, MipChainIsFilledDownToOneTexel) {
   }
 }
 
+// Every texel differs and the channel sums carry past a channel's width, so a filter that
+// reads the wrong texels, mixes channels or rounds otherwise gives other values. Expected levels
+// are worked out channel by channel (sum of the 2 x 2 block, divided by 4, rounded down).
+TEST_F(TextureFixture, MipLevelsAverageTheirOwnTwoByTwoBlocks) {
+  constexpr uint32_t kUntouched = 0x5A5A5A5A;
+  struct Case {
+    const char* what;
+    gfx::Format format;
+    uint32_t width, height;
+    std::vector<uint32_t> top;
+    std::vector<std::vector<uint32_t>> below;  // the levels under the top one, in order
+  } cases[] = {
+      {"8 x 4: the chain stops once a side is one texel, the 1 x 1 level is left alone",
+       gfx::Format::A8R8G8B8,
+       8,
+       4,
+       {0x52E6B438, 0xF2A74DE4, 0x269E0D37, 0x6513270E, 0xA6A3A450, 0x0C5C7FD0, 0x128B2F33, 0xD23F0824,
+        0x892F902B, 0x1818E811, 0x5D9DC9F8, 0x9531985D, 0x0ED90475, 0xE8E25D94, 0x81E74EF5, 0x36F675CC,
+        0x099950D8, 0x1600A35A, 0x6F03675A, 0x6B0D549B, 0x11E20B8F, 0x3D9C1724, 0x1738F7D9, 0x8D116ECE,
+        0x6CAD4A26, 0x0F21DDB6, 0xD3AC94AF, 0x90C192CF, 0x1FB17C23, 0xF28C105D, 0x39263059, 0xA170B338},
+       {{0x79759E56, 0x5F5F6566, 0x6AAE618A, 0x66A93E86,  //
+         0x26598683, 0x8F5F789C, 0x57AE2B4C, 0x5F37928E},
+        {0x63638076, 0x618F577A},
+        {kUntouched}}},
+      {"6 x 6: the odd 3 x 3 level's last row and column do not reach the 1 x 1 level",
+       gfx::Format::A4R4G4B4,
+       6,
+       6,
+       {0xA09F, 0x953F, 0xF29D, 0x0FD6, 0x93BD, 0x95E6,  //
+        0x658C, 0x0CB1, 0xF9EB, 0x3898, 0x0BEC, 0x8E81,  //
+        0xDBC4, 0x2217, 0x4A23, 0x6B4C, 0x24ED, 0x8A6A,  //
+        0x1E27, 0x9227, 0x4EF8, 0x8F6D, 0xD0ED, 0xAE97,  //
+        0x2E44, 0x1A61, 0x94E3, 0x923A, 0xA38F, 0x3018,  //
+        0x5F55, 0x18F1, 0x8C38, 0xB64C, 0x1012, 0x907A},
+       {{0x657A, 0x88B9, 0x68B8,  //
+         0x6746, 0x5C69, 0x87AA,  //
+         0x2B72, 0x9668, 0x5048},
+        {0x6878}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t bytes = c.format == gfx::Format::A4R4G4B4 ? 2 : 4;
+    TexturePtr t = MakeTexture(c.width, c.height, 0, c.format, gfx::Pool::SystemMem);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->LevelCount(), c.below.size() + 1);
+    for (uint32_t level = 0; level < t->LevelCount(); ++level) {
+      gfx::LockedRect lr;
+      ASSERT_TRUE(gfx::Succeeded(t->LockRect(level, &lr, nullptr, 0)));
+      gfx::SurfaceDesc desc;
+      t->GetLevelDesc(level, &desc);
+      for (uint32_t y = 0; y < desc.height; ++y)
+        for (uint32_t x = 0; x < desc.width; ++x) {
+          const uint32_t v = level == 0 ? c.top[y * desc.width + x] : kUntouched;
+          std::memcpy(static_cast<unsigned char*>(lr.bits) + y * uint32_t(lr.pitch) + x * bytes, &v, bytes);
+        }
+      t->UnlockRect(level);
+    }
+    BuildMipChain(t.get());
+    for (uint32_t level = 1; level < t->LevelCount(); ++level) {
+      const auto& l = static_cast<gfx::MemoryTexture*>(t.get())->GetLevel(level);
+      std::vector<uint32_t> got;
+      for (uint32_t y = 0; y < l.height; ++y)
+        for (uint32_t x = 0; x < l.width; ++x) {
+          uint32_t v = 0;
+          std::memcpy(&v, &l.bytes[size_t(y) * size_t(l.pitch) + x * bytes], bytes);
+          got.push_back(v);
+        }
+      std::vector<uint32_t> expected = c.below[level - 1];
+      if (bytes == 2)
+        for (uint32_t& v : expected) v &= 0xFFFF;
+      EXPECT_EQ(got, expected) << "level " << level;
+    }
+  }
+}
+
 TEST_F(TextureFixture, FailuresGiveNoTexture) {
   WriteText(dir.path() / "bad.jpg", "not a jpeg at all");
   EXPECT_EQ(LoadColorTexture("bad.jpg", 1, gfx::Format::R5G6B5), nullptr);
