@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/os/Registry.h"
+#include "shell/DisplayModeChoice.h"
 #include "shell/SaverShell.h"
 #include "shell/ShellGlobals.h"
 
@@ -17,7 +18,6 @@ int g_lastMouseY = -1;
 namespace {
 
 constexpr gfx::DeviceType kDeviceTypes[] = {gfx::DeviceType::Hal, gfx::DeviceType::Sw};
-constexpr uint32_t kFormatX4R4G4B4 = 30;
 
 const char* TypeName(gfx::DeviceType type) {
   switch (type) {
@@ -30,12 +30,6 @@ const char* TypeName(gfx::DeviceType type) {
   }
   return "";
 }
-
-bool IsSmallFormat(gfx::Format f) {
-  return Is16BitFormat(f) || f == gfx::Format::A4R4G4B4 || static_cast<uint32_t>(f) == kFormatX4R4G4B4;
-}
-
-int FormatBits(gfx::Format f) { return Is32BitFormat(f) ? 32 : 16; }
 
 gfx::Rect UnionOf(const gfx::Rect& a, const gfx::Rect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
@@ -307,62 +301,13 @@ HResult CSaverShell::CreateUnits() {
 HResult CSaverShell::CreateFullScreenUnit(RenderUnit& unit) {
   AdapterInfo& adapter = adapters_[unit.adapter];
   if (adapter.devices.empty()) return kErrFail;
-
-  int deviceIndex = -1;
-  for (size_t i = 0; i < adapter.devices.size() && deviceIndex < 0; ++i)
-    if (!adapter.disableHardware && adapter.devices[i].type == gfx::DeviceType::Hal) deviceIndex = static_cast<int>(i);
-  for (size_t i = 0; i < adapter.devices.size() && deviceIndex < 0; ++i)
-    if (adapter.devices[i].type == gfx::DeviceType::Sw) deviceIndex = static_cast<int>(i);
+  const int deviceIndex = ChooseFullScreenDevice(adapter.devices, adapter.disableHardware);
   if (deviceIndex < 0) return SAVER_E_NOHARDWAREDEVICE;
   adapter.currentDevice = deviceIndex;
   DeviceInfo& device = adapter.devices[deviceIndex];
 
-  int chosen = -1;
-  if (adapter.preferredWidth != 0 || adapter.preferredHeight != 0) {
-    for (size_t i = 0; i < device.modes.size() && chosen < 0; ++i) {
-      const ModeInfo& m = device.modes[i];
-      if (m.width == adapter.preferredWidth && m.height == adapter.preferredHeight &&
-          m.format == adapter.preferredFormat)
-        chosen = static_cast<int>(i);
-    }
-  }
-  if (chosen < 0 && device.type == gfx::DeviceType::Sw) {
-    // Software rendering: the smallest screen, preferably in a 16-bit format.
-    for (size_t i = 0; i < device.modes.size(); ++i) {
-      const ModeInfo& m = device.modes[i];
-      if (m.height == 400) continue;
-      if (chosen < 0) {
-        chosen = static_cast<int>(i);
-        continue;
-      }
-      const ModeInfo& best = device.modes[chosen];
-      if (m.height < best.height || (m.height == best.height && !IsSmallFormat(best.format) && IsSmallFormat(m.format)))
-        chosen = static_cast<int>(i);
-    }
-  } else if (chosen < 0) {
-    for (size_t i = 0; i < device.modes.size(); ++i) {
-      const ModeInfo& m = device.modes[i];
-      if (m.width != adapter.desktop.width || m.height != adapter.desktop.height) continue;
-      if (chosen < 0) chosen = static_cast<int>(i);
-      if (m.format == adapter.desktop.format) {
-        chosen = static_cast<int>(i);
-        break;
-      }
-    }
-  }
-  if (chosen < 0) {
-    for (size_t i = 0; i < device.modes.size(); ++i) {
-      const ModeInfo& m = device.modes[i];
-      if (chosen < 0) {
-        chosen = static_cast<int>(i);
-        continue;
-      }
-      const ModeInfo& best = device.modes[chosen];
-      if (m.width > best.width || m.height > best.height ||
-          (m.width == best.width && m.height == best.height && FormatBits(m.format) > FormatBits(best.format)))
-        chosen = static_cast<int>(i);
-    }
-  }
+  const PreferredMode preferred{adapter.preferredWidth, adapter.preferredHeight, adapter.preferredFormat};
+  const int chosen = ChooseFullScreenMode(device.modes, device.type, preferred, adapter.desktop);
   if (chosen < 0) return SAVER_E_NOHARDWAREDEVICE;
   device.currentMode = chosen;
 
@@ -397,36 +342,9 @@ HResult CSaverShell::CreateFullScreenUnit(RenderUnit& unit) {
 }
 
 bool CSaverShell::StepDownMode(DeviceInfo& device) {
-  if (device.currentMode < 0 || device.currentMode >= static_cast<int>(device.modes.size())) return false;
-  const ModeInfo current = device.modes[device.currentMode];
-  if (Is32BitFormat(current.format)) {
-    for (size_t i = 0; i < device.modes.size(); ++i) {
-      if (static_cast<int>(i) == device.currentMode) continue;
-      const ModeInfo& m = device.modes[i];
-      if (m.width == current.width && m.height == current.height && !Is32BitFormat(m.format)) {
-        device.currentMode = static_cast<int>(i);
-        return true;
-      }
-    }
-  }
-  const uint64_t currentArea = static_cast<uint64_t>(current.width) * current.height;
-  int best = -1;
-  uint64_t bestArea = 0;
-  bool best32 = false;
-  for (size_t i = 0; i < device.modes.size(); ++i) {
-    if (static_cast<int>(i) == device.currentMode) continue;
-    const ModeInfo& m = device.modes[i];
-    const uint64_t area = static_cast<uint64_t>(m.width) * m.height;
-    if (area >= currentArea) continue;
-    const bool is32 = Is32BitFormat(m.format);
-    if ((!best32 || area >= bestArea) && (area > bestArea || (!best32 && is32))) {
-      best = static_cast<int>(i);
-      bestArea = area;
-      best32 = is32;
-    }
-  }
-  if (best < 0) return false;
-  device.currentMode = best;
+  const int next = StepDownModeIndex(device.modes, device.currentMode);
+  if (next < 0) return false;
+  device.currentMode = next;
   return true;
 }
 
