@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/math/Math3D.h"
+#include "platform/types/PlatformTypes.h"
 
 using HResult = int32_t;
 
@@ -240,10 +241,6 @@ struct Viewport {
   bool operator==(const Viewport&) const = default;
 };
 
-struct Rect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
 struct LockedRect {
   int32_t pitch = 0;
   void* bits = nullptr;
@@ -295,10 +292,6 @@ enum CreateFlags : uint32_t {
 };
 
 enum class SwapEffect : uint32_t { Discard = 1, Flip = 2, Copy = 3 };
-
-// Opaque handles of the window layer.
-using WindowHandle = uintptr_t;
-using MonitorHandle = uintptr_t;
 
 struct PresentParameters {
   uint32_t backBufferWidth = 0, backBufferHeight = 0;

@@ -199,11 +199,17 @@ bool FakeWindowSystem::HasTimer(WindowHandle hwnd, uintptr_t id) const {
 
 void FakeWindowSystem::InjectInput(WindowHandle hwnd, uint32_t message, WParam w, LParam l) {
   if (!IsWindow(hwnd)) return;
-  if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK) {
+  const InputMessage input = DecodeInput(message, w, l);
+  if (input.IsMouse() && input.kind != InputKind::Wheel) {  // wheel positions are screen coordinates
     const Rect r = GetWindowRect(hwnd);
-    cursor_ = {r.left + GetXParam(l), r.top + GetYParam(l)};
+    cursor_ = {r.left + input.x, r.top + input.y};
   }
   queue_.push_back(Make(hwnd, message, w, l));
+}
+
+void FakeWindowSystem::InjectInput(WindowHandle hwnd, const InputMessage& input) {
+  const Message m = EncodeInput(input);
+  InjectInput(hwnd, m.message, m.wParam, m.lParam);
 }
 
 MonitorHandle FakeWindowSystem::MonitorFromWindow(WindowHandle hwnd) const {

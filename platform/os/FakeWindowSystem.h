@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 
+#include "platform/os/InputMessages.h"
 #include "platform/os/WindowSystem.h"
 
 namespace os {
@@ -78,6 +79,7 @@ class FakeWindowSystem : public WindowSystem {
   // Queues user input (mouse, keys) for a window; same as PostMessage but also moves the
   // cursor for mouse messages (lParam holds client coordinates).
   void InjectInput(WindowHandle hwnd, uint32_t message, WParam w, LParam l);
+  void InjectInput(WindowHandle hwnd, const InputMessage& input);
   void QueueMessageBoxAnswer(int answer) { boxAnswers_.push_back(answer); }
   void QueuePopupMenuAnswer(uint32_t commandId) { menuAnswers_.push_back(commandId); }
 

@@ -2,12 +2,10 @@
 // Window messages, key codes and mouse-button bits as the program's window procedures see them.
 #include <cstdint>
 
-#include "platform/gfx/GfxTypes.h"
+#include "platform/types/PlatformTypes.h"
 
 namespace os {
 
-using gfx::MonitorHandle;
-using gfx::WindowHandle;
 using WParam = uintptr_t;
 using LParam = intptr_t;
 using LResult = intptr_t;

@@ -10,8 +10,6 @@
 
 namespace os {
 
-using gfx::Rect;
-
 struct Point {
   int32_t x = 0, y = 0;
   bool operator==(const Point&) const = default;
