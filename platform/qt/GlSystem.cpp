@@ -128,7 +128,7 @@ class GlSystem : public System {
     if (adapter >= screens_.size() || !id) return kInvalidCall;
     *id = AdapterIdentifier{};
     id->driver = "libGL.so.1";
-    id->description = info_.renderer + " (" + info_.vendor + ")";
+    id->description = info_.renderer;  // the renderer's own name; the screen's name belongs to the monitor
     Identify(info_.vendor + "|" + info_.renderer, id->deviceIdentifier);
     id->vendorId = id->deviceIdentifier[0] | (id->deviceIdentifier[1] << 8);
     id->deviceId = id->deviceIdentifier[2] | (id->deviceIdentifier[3] << 8);
