@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "globe/astro/Astronomy.h"
 #include "globe/astro/MoonTerms.h"
-#include "globe/astro/SunLight.h"
 
 namespace {
 
@@ -182,20 +180,6 @@ TEST(SkyState, SunIsOverGreenwichAtNoonNearEquinox) {
   EXPECT_NEAR(sky.moonHourAngle, astro::HourAngle(sky.siderealHours, sky.moonEquatorial.rightAscension), 1e-12);
   EXPECT_GT(sky.moon.distance, 356000.0);
   EXPECT_LT(sky.moon.distance, 407000.0);
-}
-
-TEST(SunLight, DirectionalFromTheSun) {
-  const Vector3 sun = astro::ScenePosition(0.5, 20.0, 24000.0);
-  gfx::Light light = astro::SunLight(sun);
-  EXPECT_EQ(light.type, gfx::LightType::Directional);
-  EXPECT_EQ(light.diffuse.r, 2.0f);
-  EXPECT_EQ(light.specular.g, 1.0f);
-  EXPECT_EQ(light.ambient.b, 0.1f);
-  EXPECT_NEAR(Vec3Length(light.direction), 1.0f, 1e-6f);
-  EXPECT_NEAR(Vec3Dot(light.direction, Vec3Normalize(sun)), -1.0f, 1e-6f);
-  uint32_t bits;
-  std::memcpy(&bits, &light.range, 4);
-  EXPECT_EQ(bits, 0x5F7FFFFFu);
 }
 
 }  // namespace

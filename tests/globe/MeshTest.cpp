@@ -63,7 +63,7 @@ TEST(GlobeMeshes, SizesAndWindings) {
   EXPECT_EQ(glow.vertices[0].diffuse, 0x7FFFA060u);
 }
 
-TEST(SunSprite, CoreCoronaAndLight) {
+TEST(SunSprite, CoreAndCorona) {
   CSunSprite sun(32, 32, 2400);
   EXPECT_EQ(sun.Core().vertices.size(), 33u);
   EXPECT_EQ(sun.Core().TriangleCount(), 32u);
@@ -71,12 +71,25 @@ TEST(SunSprite, CoreCoronaAndLight) {
   EXPECT_EQ(sun.Corona().vertices[1].diffuse, 0xDDDDDDDDu);
   EXPECT_NEAR(Vec3Length(sun.Corona().vertices[1].position), 1.3f * 2400, 0.1f);
   EXPECT_EQ(sun.Corona().vertices[2].diffuse, 0u);
-  const gfx::Light l = CSunSprite::SunLight({0, 0, 1.2e5f});
-  EXPECT_EQ(l.direction, Vector3(0, 0, -1));
-  EXPECT_EQ(l.diffuse, (gfx::ColorValue{2, 2, 2, 0}));
-  uint32_t bits;
-  std::memcpy(&bits, &l.range, 4);
-  EXPECT_EQ(bits, 0x5F7FFFFFu);
+}
+
+// The scene's one light: directional, white diffuse 2 so the day side saturates, faint ambient;
+// the colours' alpha stays 0. It travels from the sun to the Earth's centre.
+TEST(SunSprite, LightColoursAndDirection) {
+  const Vector3 positions[] = {{0, 0, 1.2e5f}, {-1.2e5f, 0, 0}, {3.0e4f, -4.0e4f, 1.2e5f}};
+  for (const Vector3& sun : positions) {
+    const gfx::Light l = CSunSprite::SunLight(sun);
+    EXPECT_EQ(l.type, gfx::LightType::Directional);
+    EXPECT_EQ(l.diffuse, (gfx::ColorValue{2, 2, 2, 0}));
+    EXPECT_EQ(l.specular, (gfx::ColorValue{1, 1, 1, 0}));
+    EXPECT_EQ(l.ambient, (gfx::ColorValue{0.1f, 0.1f, 0.1f, 0}));
+    EXPECT_EQ(l.position, sun);
+    EXPECT_NEAR(Vec3Length(l.direction), 1.0f, 1e-6f);
+    EXPECT_NEAR(Vec3Dot(l.direction, Vec3Normalize(sun)), -1.0f, 1e-6f);
+    uint32_t bits;
+    std::memcpy(&bits, &l.range, 4);
+    EXPECT_EQ(bits, 0x5F7FFFFFu);  // the largest float
+  }
 }
 
 }  // namespace
