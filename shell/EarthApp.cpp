@@ -4,7 +4,6 @@
 
 #include "platform/os/System.h"
 #include "shell/Random.h"
-#include "shell/ShellHooks.h"
 #include "shell/scene/EarthSaver.h"
 
 namespace shell {
@@ -17,14 +16,10 @@ constexpr uint32_t kEmptySceneColor = 0xFF0A1A3A;
 
 }  // namespace
 
-CEarthSaver* g_messageHook = nullptr;
-const std::string* g_frameStats = nullptr;
-
 CEarthApp* TheEarthApp() { return g_earthApp; }
 
 CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) {
   g_earthApp = this;
-  g_messageHook = nullptr;
   // The globe projects through this unit's share of the screens and shows menus through our
   // window layer.
   SceneHost host;
@@ -45,14 +40,12 @@ CEarthApp::~CEarthApp() {
     g_earthApp = nullptr;
     SetSceneHost(SceneHost{});  // the window layer may go before the next application
   }
-  g_messageHook = nullptr;
-  g_frameStats = nullptr;
 }
 
 CEarthApp::UnitData& CEarthApp::Data(int unit) { return unitData_[static_cast<size_t>(unit)]; }
 
 void CEarthApp::ShowSettings() {
-  if (Hooks().settingsSheet && windows_) Hooks().settingsSheet(*windows_);
+  if (hooks_.settingsSheet && windows_) hooks_.settingsSheet(*windows_);
 }
 
 void CEarthApp::LoadOptions() {
@@ -61,7 +54,7 @@ void CEarthApp::LoadOptions() {
 }
 
 os::LResult CEarthApp::WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
-  if (g_messageHook) SceneInput(g_messageHook, window, message, wParam, lParam);
+  if (messageHook_) SceneInput(messageHook_, window, message, wParam, lParam);
   return CSaverShell::WindowMessage(window, message, wParam, lParam);
 }
 
@@ -129,8 +122,7 @@ HResult CEarthApp::RestoreDevice() {
   else
     RebuildScene(data);
   currentScene_ = data.scene;
-  g_messageHook = Data(0).scene;
-  if (!units_.empty()) g_frameStats = &units_[0].frameStats;
+  messageHook_ = Data(0).scene;
   return gfx::kOk;
 }
 
@@ -152,7 +144,7 @@ HResult CEarthApp::DrawFrame() {
 
 HResult CEarthApp::ReleaseVolatile() {
   TeardownScene(Data(currentUnitData_));
-  g_messageHook = nullptr;
+  messageHook_ = nullptr;
   return gfx::kOk;
 }
 

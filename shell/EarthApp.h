@@ -34,6 +34,8 @@ class CEarthApp : public CSaverShell {
   // The scene root of the current render unit, or null.
   CEarthSaver* CurrentScene() const { return currentScene_; }
   bool PixelShaderFlag() const { return currentPixelShader_; }
+  // The scene root that receives every window message first, or null.
+  CEarthSaver* MessageHook() const { return messageHook_; }
 
  private:
   // Everything the program keeps per render unit.
@@ -60,15 +62,11 @@ class CEarthApp : public CSaverShell {
   int currentUnitData_ = -1;
   CEarthSaver* currentScene_ = nullptr;
   bool currentPixelShader_ = false;
+  CEarthSaver* messageHook_ = nullptr;
 };
 
 // The one application object of the process, or null.
 CEarthApp* TheEarthApp();
-
-// The scene root that receives every window message first, or null.
-extern CEarthSaver* g_messageHook;
-// The current render unit's frames-per-second text.
-extern const std::string* g_frameStats;
 
 // Projection matrix for the current render unit (identity when no application exists).
 Matrix4 ScreenProjection(float zNear, float zFar);

@@ -3,7 +3,6 @@
 #include "platform/os/System.h"
 #include "shell/EarthApp.h"
 #include "shell/ModeParser.h"
-#include "shell/ShellHooks.h"
 #include "shell/StartupDirectory.h"
 
 namespace shell {
@@ -28,11 +27,13 @@ int ProgramMain(const std::string& programPath, const std::string& arguments, En
   if (!windows) return 0;
 
   if (action == EntryAction::Uninstall) {
-    if (Hooks().uninstallDialog) Hooks().uninstallDialog(*windows);
+    if (platform.hooks.uninstallDialog) platform.hooks.uninstallDialog(*windows);
     return 0;
   }
 
-  if (!os::LibraryAvailable("D3D8.DLL")) {
+  const bool graphicsLibrary =
+      platform.libraryAvailable ? platform.libraryAvailable("D3D8.DLL") : os::LibraryAvailable("D3D8.DLL");
+  if (!graphicsLibrary) {
     windows->MessageBox(0, kNoGraphicsText, "dx", os::MB_OK);
     return 0;
   }
@@ -41,6 +42,7 @@ int ProgramMain(const std::string& programPath, const std::string& arguments, En
   shellPlatform.windows = windows.get();
   shellPlatform.createGraphics = platform.createGraphics;
   shellPlatform.hostWindow = HostWindowFromArguments(arguments, platform.hostWindowEnv);
+  shellPlatform.hooks = std::move(platform.hooks);
   {
     CEarthApp app(std::move(shellPlatform));
     if (platform.automationFrames > 0) app.SetAutomation(platform.automationFrames, platform.screenshotPath);

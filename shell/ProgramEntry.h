@@ -7,6 +7,7 @@
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
+#include "shell/ShellHooks.h"
 
 namespace shell {
 
@@ -14,6 +15,10 @@ struct EntryPlatform {
   // Made on first need, so the early exits open no window system at all.
   std::function<std::unique_ptr<os::WindowSystem>()> createWindowSystem;
   std::function<std::unique_ptr<gfx::System>()> createGraphics;
+  // Probes a system library by name; unset means os::LibraryAvailable.
+  std::function<bool(const std::string&)> libraryAvailable;
+  // Handed to the application object; the uninstall dialog is opened from here.
+  ShellHooks hooks;
   // Value of XSCREENSAVER_WINDOW, or null.
   const char* hostWindowEnv = nullptr;
   // Automation: frames to draw before closing (0 = run normally) and the screenshot path.

@@ -7,13 +7,9 @@
 #include "platform/os/System.h"
 #include "shell/ModeParser.h"
 #include "shell/PngWriter.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellHooks.h"
 
 namespace shell {
 namespace {
-
-CSaverShell* g_shell = nullptr;
 
 constexpr uint32_t kSysCommandNextWindow = 0xF040;
 constexpr uint32_t kSysCommandPrevWindow = 0xF050;
@@ -25,17 +21,12 @@ int Height(const gfx::Rect& r) { return r.bottom - r.top; }
 
 }  // namespace
 
-CSaverShell* TheShell() { return g_shell; }
-
 CSaverShell::CSaverShell(ShellPlatform platform)
     : windows_(platform.windows),
       createGraphics_(std::move(platform.createGraphics)),
-      hostWindow_(platform.hostWindow) {
-  g_shell = this;
+      hostWindow_(platform.hostWindow),
+      hooks_(std::move(platform.hooks)) {
   timer_ = &ProcessTimer();
-  g_appActive = 1;
-  g_lastMouseX = -1;
-  g_lastMouseY = -1;
 }
 
 CSaverShell::~CSaverShell() {
@@ -46,7 +37,6 @@ CSaverShell::~CSaverShell() {
     for (auto it = ownWindows_.rbegin(); it != ownWindows_.rend(); ++it)
       if (windows_->IsWindow(*it)) windows_->DestroyWindow(*it);
   }
-  if (g_shell == this) g_shell = nullptr;
 }
 
 void CSaverShell::SetError(HResult code) {
@@ -173,8 +163,8 @@ int CSaverShell::Run() {
       }
       break;
     case RunMode::ChangePassword:
-      if (os::LibraryAvailable("MPR.DLL") && Hooks().changePassword)
-        Hooks().changePassword(static_cast<gfx::WindowHandle>(parentWindow_));
+      if (os::LibraryAvailable("MPR.DLL") && hooks_.changePassword)
+        hooks_.changePassword(static_cast<gfx::WindowHandle>(parentWindow_));
       break;
     case RunMode::Preview:
     case RunMode::Saver:
@@ -282,7 +272,7 @@ HResult CSaverShell::RunFrame() {
         }
       }
     }
-    if (g_appActive == 1) {
+    if (active_) {
       DrawFrame();
       drawn = true;
     } else {
@@ -351,9 +341,9 @@ os::LResult CSaverShell::WindowMessage(gfx::WindowHandle window, uint32_t messag
       break;
     case os::WM_ACTIVATEAPP:
       if (wParam)
-        g_appActive = 1;
+        active_ = true;
       else if (viewer)
-        g_appActive = 0;
+        active_ = false;
       else
         Interrupt();
       break;
@@ -390,9 +380,9 @@ os::LResult CSaverShell::WindowMessage(gfx::WindowHandle window, uint32_t messag
     case os::WM_MOUSEMOVE:
       if (!viewer) {
         const int x = os::GetXParam(lParam), y = os::GetYParam(lParam);
-        if (x != g_lastMouseX || y != g_lastMouseY) {
-          g_lastMouseX = x;
-          g_lastMouseY = y;
+        if (x != lastMouseX_ || y != lastMouseY_) {
+          lastMouseX_ = x;
+          lastMouseY_ = y;
           if (++mouseMoves_ > 5) Interrupt();
         }
       }
@@ -462,7 +452,7 @@ void CSaverShell::LoadPasswordVerifier() {
   if (!os::RegQueryDword(os::RootKey::CurrentUser, "Control Panel\\Desktop", "ScreenSaveUsePassword", &usePassword) ||
       usePassword == 0)
     return;
-  if (os::LibraryAvailable("PASSWORD.CPL") && Hooks().verifyPassword) passwordVerifier_ = Hooks().verifyPassword;
+  if (os::LibraryAvailable("PASSWORD.CPL") && hooks_.verifyPassword) passwordVerifier_ = hooks_.verifyPassword;
 }
 
 void CSaverShell::Shutdown() {
@@ -576,7 +566,7 @@ void CSaverShell::PaintMessage(gfx::WindowHandle window) {
                static_cast<int32_t>(std::lround(box.x + box.width)),
                static_cast<int32_t>(std::lround(box.y + box.height))};
   paint.text = errorText_;
-  if (Hooks().paintErrorBox) Hooks().paintErrorBox(window, paint);
+  if (hooks_.paintErrorBox) hooks_.paintErrorBox(window, paint);
 }
 
 Matrix4 CSaverShell::ScreenProjection(float zNear, float zFar) const {
@@ -596,12 +586,7 @@ bool CSaverShell::ErrorText(HResult code, char* text, size_t size) { return shel
 HResult CSaverShell::AcceptDevice(const gfx::DeviceCaps&, uint32_t, gfx::Format) { return gfx::kOk; }
 
 void CSaverShell::DisplaySettingsDialog(gfx::WindowHandle owner) {
-  if (Hooks().displaySettingsDialog) Hooks().displaySettingsDialog(*this, owner);
-}
-
-ShellHooks& Hooks() {
-  static ShellHooks hooks;
-  return hooks;
+  if (hooks_.displaySettingsDialog) hooks_.displaySettingsDialog(*this, owner);
 }
 
 }  // namespace shell

@@ -15,6 +15,7 @@
 #include "shell/DisplayRecords.h"
 #include "shell/ErrorTable.h"
 #include "shell/RunMode.h"
+#include "shell/ShellHooks.h"
 
 namespace shell {
 
@@ -25,6 +26,8 @@ struct ShellPlatform {
   std::function<std::unique_ptr<gfx::System>()> createGraphics;
   // A native window to draw the saver into (screensaver host), 0 for own windows.
   uint64_t hostWindow = 0;
+  // The dialogs and painters built elsewhere; unset ones are absent features.
+  ShellHooks hooks;
 };
 
 // Registry key of the program's display options.
@@ -110,11 +113,15 @@ class CSaverShell {
   const gfx::Rect& UnionRect() const { return unionRect_; }
   const gfx::SurfaceDesc& BackBufferDesc() const { return backBuffer_; }
   const std::string& DeviceStats() const { return deviceStats_; }
+  // The current unit's frames-per-second text. The shell owns it, so its address stays valid
+  // for the shell's whole life (render units come and go); this is what scene parts are given.
   const std::string& FrameStats() const { return frameStats_; }
   unsigned MouseMoves() const { return mouseMoves_; }
   float AppTime() const { return appTime_; }
   float ElapsedTime() const { return elapsedTime_; }
   bool PasswordDialogRunning() const { return checkingPassword_; }
+  // False while the deactivated viewer skips drawing.
+  bool Active() const { return active_; }
   os::WindowSystem& Windows() { return *windows_; }
   gfx::System* Graphics() { return graphics_.get(); }
 
@@ -148,6 +155,9 @@ class CSaverShell {
   bool errorUnitsReleased_ = false;
   uint32_t lastBoxTimeMs_ = 0;
 
+  bool active_ = true;
+  // Last pointer position of the screensaver's activity rule.
+  int lastMouseX_ = -1, lastMouseY_ = -1;
   unsigned mouseMoves_ = 0;
   bool legacyPasswordSystem_ = false;
   std::function<int(gfx::WindowHandle)> passwordVerifier_;
@@ -163,6 +173,7 @@ class CSaverShell {
   const uint32_t minDepthBits_ = 16;
   const uint32_t minStencilBits_ = 0;
 
+  ShellHooks hooks_;
   std::unique_ptr<gfx::System> graphics_;
   std::vector<AdapterInfo> adapters_;
   std::vector<MonitorInfo> monitors_;
@@ -187,8 +198,5 @@ class CSaverShell {
   int framesDrawn_ = 0;
   std::string screenshotPath_;
 };
-
-// The one framework object of the process (set by the constructor).
-CSaverShell* TheShell();
 
 }  // namespace shell

@@ -7,13 +7,8 @@
 #include "platform/os/Registry.h"
 #include "shell/DisplayModeChoice.h"
 #include "shell/SaverShell.h"
-#include "shell/ShellGlobals.h"
 
 namespace shell {
-
-int g_appActive = 1;
-int g_lastMouseX = -1;
-int g_lastMouseY = -1;
 
 namespace {
 

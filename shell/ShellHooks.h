@@ -1,7 +1,8 @@
 #pragma once
 // Entry points the shell calls into parts of the program that are built elsewhere (dialogs,
-// the uninstaller, the error-box painter). Each is registered once at start-up; an unset hook
-// means the feature is absent and the shell carries on as when a system library is missing.
+// the uninstaller, the error-box painter). The program entry is given them with its platform
+// and hands them to the application object; an unset hook means the feature is absent and the
+// shell carries on as when a system library is missing.
 #include <functional>
 #include <string>
 
@@ -37,7 +38,5 @@ struct ShellHooks {
   // Paints the error box into a window with the platform's 2D drawing.
   std::function<void(gfx::WindowHandle window, const ErrorBoxPaint& paint)> paintErrorBox;
 };
-
-ShellHooks& Hooks();
 
 }  // namespace shell

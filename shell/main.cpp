@@ -7,7 +7,6 @@
 #include "platform/qt/QtPlatform.h"
 #include "shell/ModeParser.h"
 #include "shell/ProgramEntry.h"
-#include "shell/ShellHooks.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ int main(int argc, char** argv) {
   platform.createGraphics = [&]() -> std::unique_ptr<gfx::System> {
     return windows ? CreateGlSystem(*windows) : nullptr;
   };
-  shell::Hooks().paintErrorBox = [&](gfx::WindowHandle window, const shell::ErrorBoxPaint& paint) {
+  platform.hooks.paintErrorBox = [&](gfx::WindowHandle window, const shell::ErrorBoxPaint& paint) {
     if (windows) PaintErrorBox(*windows, window, paint.screen, paint.box, paint.text);
   };
   platform.hostWindowEnv = std::getenv("XSCREENSAVER_WINDOW");

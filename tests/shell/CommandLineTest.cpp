@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/FakeWindowSystem.h"
 #include "shell/ModeParser.h"
+#include "shell/ProgramEntry.h"
 
 namespace shell {
 namespace {
@@ -79,6 +85,62 @@ TEST(HostWindow, FromArgumentsOrHostEnvironment) {
   EXPECT_EQ(HostWindowFromArguments("-window-id zz", nullptr), 0u);
   EXPECT_EQ(HostWindowFromArguments("-window-id 0x", nullptr), 0u);
   EXPECT_EQ(HostWindowFromArguments("-window-id 0xFFFFFFFFFFFFFFFFFF", nullptr), 0u);
+}
+
+// Hands its message boxes to the test when the entry drops it.
+class ReportingWindows : public os::FakeWindowSystem {
+ public:
+  explicit ReportingWindows(std::vector<os::ShownMessageBox>* out) : out_(out) {}
+  ~ReportingWindows() override { *out_ = MessageBoxes(); }
+
+ private:
+  std::vector<os::ShownMessageBox>* out_;
+};
+
+TEST(ProgramEntry, WithoutTheGraphicsLibraryOnlyTheDirectXMessageShows) {
+  struct Case {
+    const char* args;
+    bool message;  // else the entry ends before probing
+    int uninstalls;
+  } const cases[] = {
+      {"", true, 0},        {"/t", true, 0},          {"/s", true, 0},     {"/c:1234", true, 0},
+      {"/a 5678", true, 0}, {"/uninstall", false, 1}, {"/p 99", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::vector<os::ShownMessageBox> boxes;
+    std::vector<std::string> probed;
+    int uninstalls = 0, graphicsMade = 0;
+    EntryPlatform platform;
+    platform.createWindowSystem = [&]() -> std::unique_ptr<os::WindowSystem> {
+      return std::make_unique<ReportingWindows>(&boxes);
+    };
+    platform.createGraphics = [&]() -> std::unique_ptr<gfx::System> {
+      ++graphicsMade;
+      return nullptr;
+    };
+    platform.libraryAvailable = [&](const std::string& name) {
+      probed.push_back(name);
+      return false;
+    };
+    platform.hooks.uninstallDialog = [&](os::WindowSystem&) { ++uninstalls; };
+    EXPECT_EQ(ProgramMain("/usr/bin/veldaris", c.args, std::move(platform)), 0);
+    EXPECT_EQ(graphicsMade, 0);
+    EXPECT_EQ(uninstalls, c.uninstalls);
+    if (!c.message) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_TRUE(probed.empty());
+      continue;
+    }
+    EXPECT_EQ(probed, std::vector<std::string>{"D3D8.DLL"});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "At least DirectX 8.0 is required to run this program,please install the latest DirectX,you can get it "
+              "free from most download sites");
+    EXPECT_EQ(boxes[0].caption, "dx");
+    EXPECT_EQ(boxes[0].owner, 0u);
+    EXPECT_EQ(boxes[0].flags, static_cast<uint32_t>(os::MB_OK));
+  }
 }
 
 }  // namespace

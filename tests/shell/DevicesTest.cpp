@@ -208,6 +208,23 @@ TEST_F(ShellTest, DeviceDescriptionAndFrameStatistics) {
   EXPECT_EQ(app->Units()[0].frameStats, "5.00 fps (1280x1024x32) (D16)");
 }
 
+TEST_F(ShellTest, FrameStatisticsOutliveTheRenderUnits) {
+  double now = 0;
+  AppTimer timer([&] { return now; });
+  StartWithUnits("veldaris /t");
+  app->SetAppTimer(&timer);
+  const std::string& stats = app->FrameStats();  // as a scene part holds it
+  app->RunFrame();
+  now = 2.0;
+  app->RunFrame();
+  EXPECT_EQ(stats, "1.00 fps (1280x1024x32) (D16)");
+
+  // Torn down (the next restore may never come): the text stays readable and keeps its value.
+  app->ReleaseUnits();
+  ASSERT_TRUE(app->Units().empty());
+  EXPECT_EQ(stats, "1.00 fps (1280x1024x32) (D16)");
+}
+
 TEST_F(ShellTest, ProjectionSpansTheSmallerSideSymmetrically) {
   StartWithUnits("veldaris /t");
   app->SelectUnit(0);

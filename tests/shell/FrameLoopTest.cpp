@@ -227,7 +227,7 @@ TEST_F(ShellTest, ErrorShowsAMovingBoxPerSaverScreen) {
   UseTwoMonitors();
   adapters.clear();  // no usable adapter at all
   std::vector<std::pair<gfx::WindowHandle, ErrorBoxPaint>> painted;
-  Hooks().paintErrorBox = [&](gfx::WindowHandle w, const ErrorBoxPaint& p) { painted.emplace_back(w, p); };
+  hooks.paintErrorBox = [&](gfx::WindowHandle w, const ErrorBoxPaint& p) { painted.emplace_back(w, p); };
   Start("veldaris /s");
   EXPECT_EQ(app->ErrorCode(), SAVER_E_NOCOMPATIBLEDEVICES);
   app->SetAutomation(40, "");
@@ -262,7 +262,7 @@ TEST_F(ShellTest, MissingGraphicsIsRecordedNotRaised) {
 
 TEST_F(ShellTest, ConfigModeShowsTheSheetOrTheError) {
   int sheets = 0;
-  Hooks().settingsSheet = [&](os::WindowSystem&) { ++sheets; };
+  hooks.settingsSheet = [&](os::WindowSystem&) { ++sheets; };
   Start("veldaris");
   EXPECT_EQ(app->Mode(), RunMode::Config);
   EXPECT_TRUE(W().Windows().empty());
@@ -282,7 +282,7 @@ TEST_F(ShellTest, ConfigModeShowsTheSheetOrTheError) {
 
 TEST_F(ShellTest, PasswordChangeNeedsTheSystemsChanger) {
   int changes = 0;
-  Hooks().changePassword = [&](gfx::WindowHandle) { ++changes; };
+  hooks.changePassword = [&](gfx::WindowHandle) { ++changes; };
   Start("veldaris /a 5678");
   EXPECT_EQ(app->Mode(), RunMode::ChangePassword);
   EXPECT_EQ(app->ParentWindow(), 5678u);

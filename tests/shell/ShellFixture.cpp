@@ -7,10 +7,7 @@ void ShellTest::SetUp() {
   adapters = {gfx::MakeSyntheticAdapter("Synthetic HAL", 0x1001, gfx::DeviceType::Hal)};
 }
 
-void ShellTest::TearDown() {
-  app.reset();
-  Hooks() = ShellHooks{};
-}
+void ShellTest::TearDown() { app.reset(); }
 
 void ShellTest::Restart() {
   app.reset();
@@ -33,6 +30,7 @@ void ShellTest::UseTwoMonitors() {
 void ShellTest::Start(const char* commandLine) {
   ShellPlatform platform;
   platform.windows = &W();
+  platform.hooks = hooks;
   platform.createGraphics = [this]() -> std::unique_ptr<gfx::System> {
     auto s = std::make_unique<gfx::RecordingSystem>(adapters);
     system = s.get();

@@ -57,6 +57,7 @@ class ShellTest : public testing::Test {
   std::vector<gfx::SyntheticAdapter> adapters;
   gfx::RecordingSystem* system = nullptr;  // owned by the application
   std::unique_ptr<CountingApp> app;
+  ShellHooks hooks;  // given to every application Start makes
   std::function<void(gfx::RecordingSystem&)> configureSystem;
 };
 
