@@ -1,10 +1,14 @@
 #include "shell/scene/MouseTracker.h"
 
-void CMouseTracker::Update(uint32_t message, os::WParam, os::LParam lParam) {
-  switch (message) {
-    case os::WM_MOUSEMOVE: {
-      uint32_t newX = uint32_t(lParam) & 0xFFFF;
-      uint32_t newY = (uint32_t(lParam) >> 16) & 0xFFFF;
+#include "platform/os/InputMessages.h"
+
+void CMouseTracker::Update(uint32_t message, os::WParam wParam, os::LParam lParam) {
+  const os::InputMessage in = os::DecodeInput(message, wParam, lParam);
+  switch (in.kind) {
+    case os::InputKind::MouseMove: {
+      // The position is kept as the unsigned 16-bit halves: left of or above the window it wraps.
+      const uint32_t newX = static_cast<uint16_t>(in.x);
+      const uint32_t newY = static_cast<uint16_t>(in.y);
       dx = int32_t(newX) - int32_t(x);
       dy = int32_t(newY) - int32_t(y);
       x = newX;
@@ -15,17 +19,13 @@ void CMouseTracker::Update(uint32_t message, os::WParam, os::LParam lParam) {
       }
       break;
     }
-    case os::WM_LBUTTONDOWN:
-      flags |= kLeftDown;
+    case os::InputKind::ButtonDown:
+      if (in.button == os::MouseButton::Left) flags |= kLeftDown;
+      if (in.button == os::MouseButton::Right) flags |= kRightDown;
       break;
-    case os::WM_LBUTTONUP:
-      flags &= ~(kDraggedLeft | kLeftDown);
-      break;
-    case os::WM_RBUTTONDOWN:
-      flags |= kRightDown;
-      break;
-    case os::WM_RBUTTONUP:
-      flags &= ~(kDraggedRight | kRightDown);
+    case os::InputKind::ButtonUp:
+      if (in.button == os::MouseButton::Left) flags &= ~(kDraggedLeft | kLeftDown);
+      if (in.button == os::MouseButton::Right) flags &= ~(kDraggedRight | kRightDown);
       break;
     default:
       break;
