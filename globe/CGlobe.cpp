@@ -1,23 +1,14 @@
 #include "globe/CGlobe.h"
 
-#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "globe/GlobeSettingsSource.h"
 #include "globe/GlobeSwitches.h"
 #include "globe/GpuTextures.h"
 #include "globe/astro/Astronomy.h"
-#include "shell/frustum/CViewFrustum.h"
-#ifdef VELDARIS_GLOBE_HAS_RESOURCES
-#include "globe/GlobeSettingsSource.h"
-#endif
-#ifdef VELDARIS_GLOBE_HAS_FRAME_CLOCK
-#include "shell/scene/FrameClock.h"
-#endif
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-#include "shell/scene/SceneGlobals.h"
-#endif
+#include "shell/scenepart/CViewFrustum.h"
 
 namespace globe {
 GlobeSwitches& Switches() {
@@ -30,15 +21,6 @@ using namespace globe;
 
 namespace {
 
-CGlobe::ProjectionFunction gProjection = nullptr;
-os::WindowSystem* gWindows = nullptr;
-ImageTextureLoader gImageLoader;
-CGlobe::SkyFunction gSky = nullptr;
-float gAltitudeScale = 100 * 1e-5f;
-float gEarthAngle = 0;
-float gFrameSecondsOverride = -1;
-std::unique_ptr<CViewFrustum> gFrustum;  // shared by the globe's layers
-
 constexpr float kMoonRadius = 69.52f;
 constexpr float kMoonDistance = 3800;
 constexpr float kSunDistance = 1.2e5f;
@@ -48,12 +30,6 @@ constexpr float kSkyNear = 100.0f;
 
 uint32_t ColorRefToArgb(uint32_t colorref, int alpha) {
   return uint32_t(alpha & 0xFF) << 24 | (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
-}
-
-float WrapPi(float a) {
-  while (a > kPi) a -= kTwoPi;
-  while (a <= -kPi) a += kTwoPi;
-  return a;
 }
 
 // Symmetric projection whose smaller side spans 2 atan(0.5), from the device's viewport.
@@ -102,25 +78,18 @@ Mesh<LitVertex> TurnedCopies(const Mesh<LitVertex>& mesh, int count) {
   return all;
 }
 
-uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void WriteLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 }  // namespace
 
-void CGlobe::SetProjectionFunction(ProjectionFunction fn) { gProjection = fn; }
-void CGlobe::SetWindowSystem(os::WindowSystem* windows) { gWindows = windows; }
-void CGlobe::SetImageLoader(ImageTextureLoader loader) { gImageLoader = std::move(loader); }
-void CGlobe::SetSkyFunction(SkyFunction fn) { gSky = fn; }
-float CGlobe::AltitudeScale() { return gAltitudeScale; }
-float CGlobe::EarthAngle() { return gEarthAngle; }
-void CGlobe::SetFrameSecondsOverride(float seconds) { gFrameSecondsOverride = seconds; }
-
-CGlobe::CGlobe(int columns, int rows, int quads, gfx::Device* device, const GlobeConfig& config, CFontTexture* font)
-    : device_(device), columns_(columns), rows_(rows), quads_(quads), font_(font) {
+CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, const GlobeConfig& config)
+    : device_(around.device),
+      projection_(around.projection),
+      windows_(around.windows),
+      frustum_(around.frustum),
+      columns_(columns),
+      rows_(rows),
+      quads_(quads),
+      font_(around.font) {
+  gfx::Device* device = around.device;
   flags_ = config.flags;
   oceanOpacity_ = std::clamp(config.oceanOpacity, 0, 255);
   landOpacity_ = std::clamp(config.landOpacity, 0, 255);
@@ -128,33 +97,25 @@ CGlobe::CGlobe(int columns, int rows, int quads, gfx::Device* device, const Glob
 
   gfx::Viewport vp;
   if (device) device->GetViewport(&vp);
-  if (!gFrustum) gFrustum = std::make_unique<CViewFrustum>(int(vp.width), int(vp.height));
 
   land_.OpenLandFile();
   ocean_.Load();
-  gAltitudeScale = float(std::clamp(config.amplify, 1, 100)) * 1e-5f;
+  altitudeScale_ = float(std::clamp(config.amplify, 1, 100)) * 1e-5f;
   colourTable_.Build(config.colours, landOpacity_, oceanOpacity_, config.flags);
 
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-  // The camera takes its idle count-down at construction: outside the screensaver the scene's
-  // delay keeps the camera still instead of starting the screensaver flight at once.
-  CCamera::SetIdleTimeout(scene::g_cameraIdleDelay);
-#endif
   camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
-                                      int(vp.width), int(vp.height), this);
+                                      int(vp.width), int(vp.height), this, around.cameraIdleDelay);
   sun_ = std::make_unique<CSunSprite>(32, 32, 2400.0f);
   if (device) sun_->EnableLight(device);
-#ifdef VELDARIS_GLOBE_HAS_RESOURCES
-  if (!gImageLoader) gImageLoader = LoadPictureTexture;
-#endif
-  stars_ = std::make_unique<CStarSky>(device, kFar, gImageLoader);
+  const ImageTextureLoader loadImage = around.loadImage ? around.loadImage : ImageTextureLoader(LoadPictureTexture);
+  stars_ = std::make_unique<CStarSky>(device, kFar, loadImage);
 
   // The place layer, terrain engine and border lines join here when they exist; until then
   // the patch mesh below carries the surface.
   BuildPatchBuffers(device);
   surface_.Build(device, &land_, ocean_, colourTable_);
 
-  if (gImageLoader) moonTexture_ = gImageLoader("pack\\moon.jpg");
+  moonTexture_ = loadImage("pack\\moon.jpg");
   moon_ = SpherePatches(kMoonRadius, 1, 1, 16);
 
   lineColour_ = ColorRefToArgb(config.lineColour, lineOpacity_);
@@ -346,7 +307,7 @@ void CGlobe::DrawGrid(gfx::Device* device, bool farSide) {
   const uint32_t alphaOp = SwapStage(device, gfx::TextureStageState::AlphaOp, gfx::kTopModulate);
   const uint32_t alphaArg2 = SwapStage(device, gfx::TextureStageState::AlphaArg2, gfx::kTaDiffuse);
   // 32 meridians 11.25 degrees apart behind, 36 every 10 degrees in front, turned with the Earth.
-  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-gEarthAngle));
+  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   DrawMesh(device, farSide ? meridiansFar_ : meridians_);
   device->SetTransform(gfx::TransformState::World, MatrixIdentity());
   DrawMesh(device, farSide ? ringsFar_ : rings_);
@@ -411,7 +372,7 @@ void CGlobe::DrawSurface(gfx::Device* device) {
   const float keepAbove = kRadius * std::cos(kDelta) - dist * (std::sin(kDelta) + 1 - std::cos(kDelta));
   patchesDrawn_ = 0;
   for (int c = 0; c < columns_; ++c) {
-    const Matrix4 world = MatrixRotationY((kPi - gEarthAngle) - c * kTwoPi / columns_);
+    const Matrix4 world = MatrixRotationY((kPi - earthAngle_) - c * kTwoPi / columns_);
     device->SetTransform(gfx::TransformState::World, world);
     // The eye in this column's model space (the world turn is a rotation: its transpose undoes it).
     const Vector3 localEye = Vec3TransformNormal(eye, MatrixTranspose(world));
@@ -434,34 +395,28 @@ void CGlobe::DrawSurface(gfx::Device* device) {
   SwapStage(device, gfx::TextureStageState::AddressV, addressV);
 }
 
-void CGlobe::Draw(gfx::Device* device) {
-  float frameSeconds = gFrameSecondsOverride >= 0 ? gFrameSecondsOverride : 0.0f;
-#ifdef VELDARIS_GLOBE_HAS_FRAME_CLOCK
-  if (gFrameSecondsOverride < 0 && FrameClock()) frameSeconds = FrameClock()->FrameSeconds();
-#endif
-  Draw(device, frameSeconds);
-}
-
 void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   if (!device) return;
-  if (gFrameSecondsOverride >= 0) frameSeconds = gFrameSecondsOverride;
   const GlobeSwitches& sw = Switches();
   astro::SkyState sky;
-  (gSky ? gSky : DefaultSky)(&sky);
-  gEarthAngle = float(sky.earthAngle);
+  (sky_ ? sky_ : DefaultSky)(&sky);
+  earthAngle_ = float(sky.earthAngle);
 
   auto projection = [&](float zn, float zf) {
-    return gProjection ? gProjection(zn, zf) : ViewportProjection(device, zn, zf);
+    return projection_ ? projection_(zn, zf) : ViewportProjection(device, zn, zf);
   };
 
   device->SetTransform(gfx::TransformState::Projection, projection(kSkyNear, kFar));
   camera_->SetCenterMode(sw.centred);
-  device->SetTransform(gfx::TransformState::View, camera_->Update(frameSeconds, gEarthAngle));
+  const Matrix4& view = camera_->Update(frameSeconds, earthAngle_);
+  device->SetTransform(gfx::TransformState::View, view);
+  // The scene's view volume follows the camera before anything is culled against it.
+  if (frustum_) frustum_->Update(view);
   device->SetRenderState(gfx::RenderState::ZEnable, 0);
 
   const Vector3 eye = camera_->Eye();
   const float dist = Vec3Length(eye);
-  lookValid_ = RayLookPoint(eye, camera_->PointerRay(), kRadius, gEarthAngle, &lookLongitude_, &lookLatitude_);
+  lookValid_ = RayLookPoint(eye, camera_->PointerRay(), kRadius, earthAngle_, &lookLongitude_, &lookLatitude_);
 
   // Sprites, discs and the halo are seen from either side.
   uint32_t cull = gfx::kCullCcw;
@@ -517,7 +472,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   device->SetRenderState(gfx::RenderState::FillMode, gfx::kFillSolid);
   device->SetRenderState(gfx::RenderState::Lighting, 0);
   device->SetTexture(0, nullptr);
-  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-gEarthAngle));
+  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   device->SetVertexShader(gfx::kFvfColor);
   device->SetRenderState(gfx::RenderState::ZBias, 1);
   // Border lines draw here once they exist.
@@ -582,40 +537,26 @@ std::vector<os::MenuItem> CGlobe::PopupMenuItems() const {
 }
 
 void CGlobe::CameraMenu(os::WindowHandle window, int, int) {
-  if (!gWindows) return;
-  const uint32_t id = gWindows->TrackPopupMenu(PopupMenuItems(), window, gWindows->GetCursorPos());
+  if (!windows_) return;
+  const uint32_t id = windows_->TrackPopupMenu(PopupMenuItems(), window, windows_->GetCursorPos());
   if (id) Message(window, os::WM_COMMAND, id, 0);
 }
 
-size_t CGlobe::Save(uint8_t* buffer, size_t capacity) const {
-  const size_t tagBytes = std::strlen(kRecordTag) + 1;
-  const size_t head = 4 + tagBytes;
-  if (!buffer || capacity < head) return 0;
-  std::memcpy(buffer + 4, kRecordTag, tagBytes);
-  const size_t cam = camera_->Save(buffer + head, capacity - head);
-  if (cam == 0) return 0;
-  const size_t total = head + cam;
-  WriteLe32(buffer, uint32_t(total));
-  return total;
+void CGlobe::Save(record::Writer& w) const {
+  const size_t start = w.Begin(kRecordTag);
+  camera_->Save(w);
+  w.End(start);
 }
 
-int CGlobe::Load(const uint8_t* data, size_t size, size_t* consumed) {
-  const size_t tagBytes = std::strlen(kRecordTag) + 1;
-  if (consumed) *consumed = 0;
-  if (!data || size < 4) return -2;
-  const size_t length = ReadLe32(data);
-  if (consumed) *consumed = length;
-  if (length < 4 + tagBytes || length > size) return -2;
-  if (strncasecmp(reinterpret_cast<const char*>(data + 4), kRecordTag, tagBytes) != 0) return -1;
-  size_t offset = 4 + tagBytes;
+record::Result CGlobe::Load(record::Bytes bytes) {
+  record::Reader r(bytes);
+  const uint32_t present = uint32_t(std::min<size_t>(r.Length(), bytes.size));
+  if (bytes.size < 4 || r.Length() > bytes.size) return {present, record::kOverrun};
+  if (!r.Enter(kRecordTag)) return r.Mismatch();
   // Contained records: the camera's, then those of the layers (skipped while they are absent).
-  bool first = true;
-  while (offset + 4 <= length) {
-    const size_t inner = ReadLe32(data + offset);
-    if (inner < 4 || offset + inner > length) return -2;
-    if (first) camera_->Load(data + offset, inner);
-    first = false;
-    offset += inner;
+  for (bool first = true; r.Position() + 4 <= r.Length(); first = false) {
+    const record::Bytes child = r.Child();
+    if (first) camera_->Load(child);
   }
-  return offset > length ? -2 : 0;
+  return r.Finish();
 }

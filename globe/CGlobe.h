@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "globe/camera/CameraOwner.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
+#include "resources/Record.h"
 
 class CFontTexture;
 class CViewFrustum;
@@ -34,31 +36,40 @@ class CGlobe : public ICameraOwner {
   static constexpr const char* kRecordTag = "savecglobe";
   static constexpr uint32_t kHideToolBars = 40020, kClear = 40021, kShowToolBars = 40023;
 
-  // Projection for the current render unit (near, far); the shell installs its own.
-  using ProjectionFunction = Matrix4 (*)(float zNear, float zFar);
-  static void SetProjectionFunction(ProjectionFunction fn);
-  // The window layer that shows the right-click menu.
-  static void SetWindowSystem(os::WindowSystem* windows);
-  // Textures read from JPEG pictures (moon, bright stars).
-  static void SetImageLoader(globe::ImageTextureLoader loader);
+  // Projection for the render unit (near, far).
+  using ProjectionFunction = std::function<Matrix4(float zNear, float zFar)>;
   // The sky for a frame; the default reads the UTC clock.
   using SkyFunction = void (*)(astro::SkyState* out);
-  static void SetSkyFunction(SkyFunction fn);
-  // Altitude amplification x 1e-5 (scene units per metre), set at construction.
-  static float AltitudeScale();
-  // The EarthAngle of the current frame (radians).
-  static float EarthAngle();
-  // The frame clock's seconds are used when it exists; tests set a fixed frame time.
-  static void SetFrameSecondsOverride(float seconds);
 
-  CGlobe(int columns, int rows, int quads, gfx::Device* device, const globe::GlobeConfig& config, CFontTexture* font);
+  // What the globe takes from the scene around it.
+  struct Surroundings {
+    gfx::Device* device = nullptr;
+    CFontTexture* font = nullptr;
+    // Null: a projection of the device's viewport.
+    ProjectionFunction projection = nullptr;
+    // The window layer that shows the right-click menu; null shows none.
+    os::WindowSystem* windows = nullptr;
+    // Textures read from JPEG pictures (moon, bright stars); null reads them from the pack.
+    globe::ImageTextureLoader loadImage;
+    // The scene's view volume, updated by the globe every frame; null keeps none.
+    CViewFrustum* frustum = nullptr;
+    // Seconds without input before the camera flies on its own.
+    float cameraIdleDelay = 0;
+  };
+
+  CGlobe(int columns, int rows, int quads, const Surroundings& around, const globe::GlobeConfig& config);
   ~CGlobe() override;
   CGlobe(const CGlobe&) = delete;
   CGlobe& operator=(const CGlobe&) = delete;
 
-  // One frame; frameSeconds is the scene's frame time (the frame clock's when omitted).
-  void Draw(gfx::Device* device);
+  // One frame; frameSeconds is the scene's frame time.
   void Draw(gfx::Device* device, float frameSeconds);
+  // Tests and benchmarks fix the sky; null returns to the clock's.
+  void SetSkyFunction(SkyFunction fn) { sky_ = fn; }
+  // Altitude amplification x 1e-5 (scene units per metre), from the settings.
+  float AltitudeScale() const { return altitudeScale_; }
+  // The EarthAngle of the current frame (radians).
+  float EarthAngle() const { return earthAngle_; }
   // Nonzero when the message was used.
   int Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
 
@@ -66,10 +77,10 @@ class CGlobe : public ICameraOwner {
   void CameraClick() override;
   void CameraMenu(os::WindowHandle window, int x, int y) override;
 
-  // The "savecglobe" record; returns the length written, 0 when it does not fit.
-  size_t Save(uint8_t* buffer, size_t capacity) const;
+  // The "savecglobe" record with the camera's inside.
+  void Save(record::Writer& w) const;
   // 0, -1 for another tag (consumed = the record's length), -2 when the contents overrun it.
-  int Load(const uint8_t* data, size_t size, size_t* consumed);
+  record::Result Load(record::Bytes bytes);
 
   // The menu's items as shown (for tests and the window layer).
   std::vector<os::MenuItem> PopupMenuItems() const;
@@ -108,6 +119,12 @@ class CGlobe : public ICameraOwner {
   Matrix4 FacingCamera(const Vector3& eye) const;
 
   gfx::Device* device_;
+  ProjectionFunction projection_;
+  os::WindowSystem* windows_;
+  CViewFrustum* frustum_;
+  SkyFunction sky_ = nullptr;
+  float altitudeScale_ = 100 * 1e-5f;
+  float earthAngle_ = 0;
   int columns_, rows_, quads_;
   uint32_t flags_ = 0;
   int oceanOpacity_ = 255, landOpacity_ = 255, lineOpacity_ = 0;

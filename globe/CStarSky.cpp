@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "globe/GpuTextures.h"
-#include "shell/Random.h"
+#include "platform/base/Random.h"
 
 namespace globe {
 namespace {
@@ -47,17 +47,17 @@ void CStarSky::MakeStarTextures(gfx::Device* device) {
   std::array<std::vector<uint16_t>, kRows> texels;
   for (auto& t : texels) t.assign(size_t(n) * n, 0);
   for (int s = 0; s < starCount_; ++s) {
-    const int col = int(int64_t(shell::NextRandom()) * n / 32768);
+    const int col = int(int64_t(base::NextRandom()) * n / 32768);
     const float polar =
-        float(shell::NextRandom() - shell::NextRandom()) / 32767.0f * 0.5f + 0.5f;  // 0 south .. 1 north
+        float(base::NextRandom() - base::NextRandom()) / 32767.0f * 0.5f + 0.5f;  // 0 south .. 1 north
     const float band = polar * kRows;
     const int r = int(band);
     const int row = int((1.0f - (band - float(r))) * float(n));  // texture row 0 is the north edge
     if (r < 0 || r >= kRows || row < 0 || row >= int(n)) continue;
     // Mostly faint stars, a few bright ones.
-    const float b = float(shell::NextRandom()) / 32767.0f;
+    const float b = float(base::NextRandom()) / 32767.0f;
     const int level = 24 + int(231.0f * b * b * b * b);
-    const int tint = shell::NextRandom() % 8;
+    const int tint = base::NextRandom() % 8;
     int red = level, green = level, blue = level;
     if (tint == 0) blue = std::min(255, level + level / 3);
     if (tint == 1) red = std::min(255, level + level / 4);
@@ -75,11 +75,11 @@ void CStarSky::MakeStarTextures(gfx::Device* device) {
 void CStarSky::MakeSprites(float farDistance) {
   const float d = 0.2f * farDistance;
   for (int s = 0; s < kSprites; ++s) {
-    const float az = float(shell::NextRandom()) * kTwoPi / 32767.0f;
-    const float e1 = float(shell::NextRandom()) * kPi / 32767.0f;
-    const float e2 = float(shell::NextRandom()) * kPi / 32767.0f;
+    const float az = float(base::NextRandom()) * kTwoPi / 32767.0f;
+    const float e1 = float(base::NextRandom()) * kPi / 32767.0f;
+    const float e2 = float(base::NextRandom()) * kPi / 32767.0f;
     const float el = (e1 - e2) / 2;
-    const float r1 = float(shell::NextRandom()), r2 = float(shell::NextRandom());
+    const float r1 = float(base::NextRandom()), r2 = float(base::NextRandom());
     const float size = r1 * r2 * 9.313794e-10f + 0.5f;
     const Vector3 centre{d * std::cos(el) * std::cos(az), d * std::sin(el), d * std::cos(el) * std::sin(az)};
     const Matrix4 turn = MatrixRotationZ(el) * MatrixRotationY(-az);

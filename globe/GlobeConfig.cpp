@@ -1,8 +1,6 @@
 #include "globe/GlobeConfig.h"
 
-#include <strings.h>
-
-#include <cstring>
+#include "resources/Record.h"
 
 namespace globe {
 namespace {
@@ -23,27 +21,23 @@ GlobeConfig GlobeConfig::Defaults() {
 }
 
 std::optional<GlobeConfig> GlobeConfig::FromSettingsRecord(const uint8_t* data, size_t size) {
-  static constexpr char kTag[] = "saveconfigglobe";
-  constexpr size_t kHead = 4 + sizeof kTag, kMain = 156;
-  if (!data || size < kHead + kMain) return std::nullopt;
-  auto word = [&](size_t at) {
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-           uint32_t(data[at + 3]) << 24;
-  };
-  if (word(0) < kHead + kMain || word(0) > size) return std::nullopt;
-  if (strncasecmp(reinterpret_cast<const char*>(data + 4), kTag, sizeof kTag) != 0) return std::nullopt;
-  const size_t m = kHead;
-  if (word(m + 4) != kMain) return std::nullopt;
+  constexpr size_t kMain = 156;
+  record::Reader r({data, size});
+  if (!r.Enter("saveconfigglobe") || r.Length() > size) return std::nullopt;
+  unsigned char main[kMain];
+  if (!r.Raw(main, kMain)) return std::nullopt;
+  auto word = [&](size_t at) { return base::Le32(main + at); };
+  if (word(4) != kMain) return std::nullopt;
   auto clampInt = [&](size_t at, int lo, int hi) {
-    const int32_t v = static_cast<int32_t>(word(m + at));
+    const int32_t v = static_cast<int32_t>(word(at));
     return v < lo ? lo : v > hi ? hi : v;
   };
   GlobeConfig c;
-  c.flags = word(m + 16) & 3;
-  for (int k = 0; k < 18; ++k) c.colours[k] = word(m + 20 + 4 * k) & 0xFFFFFF;
+  c.flags = word(16) & 3;
+  for (int k = 0; k < 18; ++k) c.colours[k] = word(20 + 4 * k) & 0xFFFFFF;
   c.landOpacity = clampInt(92, 0, 255);
   c.oceanOpacity = clampInt(96, 0, 255);
-  c.lineColour = word(m + 104) & 0xFFFFFF;
+  c.lineColour = word(104) & 0xFFFFFF;
   c.lineOpacity = clampInt(108, 0, 255);
   c.amplify = clampInt(112, 1, 100);
   c.nearKm = clampInt(124, 0, 1000000);

@@ -1,31 +1,32 @@
 #include "globe/GlobeScenePart.h"
 
-#include <vector>
-
 #include "globe/CGlobe.h"
 #include "globe/GlobeSettingsSource.h"
 
 namespace globe {
 namespace {
 
+CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
+  CGlobe::Surroundings around;
+  around.device = c.device;
+  around.font = c.font;
+  around.projection = c.host.projection;
+  around.windows = c.host.windows;
+  around.frustum = c.frustum;
+  around.cameraIdleDelay = c.cameraIdleDelay;
+  return around;
+}
+
 class GlobeScenePart : public ScenePart {
  public:
-  explicit GlobeScenePart(const SceneContext& c) : globe_(16, 8, 8, c.device, CurrentGlobeConfig(c.settings), c.font) {}
+  explicit GlobeScenePart(const SceneContext& c) : globe_(16, 8, 8, SurroundingsOf(c), CurrentGlobeConfig(c.settings)) {}
 
   void Draw(gfx::Device& device, float frameSeconds) override { globe_.Draw(&device, frameSeconds); }
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override {
     return globe_.Message(window, message, wParam, lParam);
   }
-  void Save(record::Writer& w) override {
-    std::vector<uint8_t> buffer(4096);
-    const size_t length = globe_.Save(buffer.data(), buffer.size());
-    w.Raw(buffer.data(), length);
-  }
-  record::Result Load(record::Bytes bytes) override {
-    size_t consumed = 0;
-    const int status = globe_.Load(bytes.data, bytes.size, &consumed);
-    return {uint32_t(consumed), status};
-  }
+  void Save(record::Writer& w) override { globe_.Save(w); }
+  record::Result Load(record::Bytes bytes) override { return globe_.Load(bytes); }
   const char* Tag() const override { return CGlobe::kRecordTag; }
 
  private:

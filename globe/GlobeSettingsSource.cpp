@@ -12,11 +12,10 @@ GlobeConfig CurrentGlobeConfig(const CSettings* settings) {
   if (!settings) settings = ProcessSettings();
   if (!settings || !settings->Globe()) return GlobeConfig::Defaults();
   // Whatever class holds the globe settings, its saved record has the stored layout.
-  std::vector<unsigned char> buffer(CSettings::kWriteBuffer);
-  record::Writer w(buffer.data(), buffer.size());
+  record::Writer w(CSettings::kWriteBuffer);
   settings->Globe()->Save(w);
   if (!w.Ok()) return GlobeConfig::Defaults();
-  return GlobeConfig::FromSettingsRecord(buffer.data(), w.Size()).value_or(GlobeConfig::Defaults());
+  return GlobeConfig::FromSettingsRecord(w.Data(), w.Size()).value_or(GlobeConfig::Defaults());
 }
 
 std::unique_ptr<gfx::Texture> LoadPictureTexture(const std::string& name) {

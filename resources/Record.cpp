@@ -84,16 +84,20 @@ Result Reader::Finish() const {
 }
 
 size_t Writer::Begin(const char* tag) {
-  size_t start = size_;
+  size_t start = bytes_.size();
   U32(0);
   Raw(tag, std::strlen(tag) + 1);
   return start;
 }
 
 uint32_t Writer::End(size_t start) {
-  uint32_t length = uint32_t(size_ - start);
-  if (ok_ && start + 4 <= size_) PutLe32(buffer_ + start, length);
+  uint32_t length = uint32_t(bytes_.size() - start);
+  PatchU32(start, length);
   return length;
+}
+
+void Writer::PatchU32(size_t offset, uint32_t v) {
+  if (ok_ && offset + 4 <= bytes_.size()) PutLe32(bytes_.data() + offset, v);
 }
 
 void Writer::U32(uint32_t v) {
@@ -108,22 +112,22 @@ void Writer::F32(float v) {
   U32(bits);
 }
 
-void Writer::Raw(const void* data, size_t size) {
-  if (!ok_ || size > capacity_ - size_) {
+bool Writer::Reserve(size_t size) {
+  if (!ok_ || size > limit_ - bytes_.size()) {
     ok_ = false;
-    return;
+    return false;
   }
-  std::memcpy(buffer_ + size_, data, size);
-  size_ += size;
+  return true;
+}
+
+void Writer::Raw(const void* data, size_t size) {
+  if (!Reserve(size)) return;
+  const auto* p = static_cast<const unsigned char*>(data);
+  bytes_.insert(bytes_.end(), p, p + size);
 }
 
 void Writer::Zeros(size_t size) {
-  if (!ok_ || size > capacity_ - size_) {
-    ok_ = false;
-    return;
-  }
-  std::memset(buffer_ + size_, 0, size);
-  size_ += size;
+  if (Reserve(size)) bytes_.resize(bytes_.size() + size, 0);
 }
 
 }  // namespace record

@@ -5,6 +5,9 @@
 // they were given, whatever the length words claim.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "platform/base/ByteOrder.h"
 
 namespace record {
 
@@ -60,9 +63,12 @@ class Reader {
   bool failed_ = false;
 };
 
+// Writes records into a buffer of its own that grows as they need, up to `limit` bytes (the
+// size a file format allows); past that nothing more is written and Ok() turns false.
 class Writer {
  public:
-  Writer(unsigned char* buffer, size_t capacity) : buffer_(buffer), capacity_(capacity) {}
+  static constexpr size_t kNoLimit = SIZE_MAX;
+  explicit Writer(size_t limit = kNoLimit) : limit_(limit) {}
 
   // Starts a record (length placeholder and tag); returns its start offset for End().
   size_t Begin(const char* tag);
@@ -74,28 +80,24 @@ class Writer {
   void F32(float v);
   void Raw(const void* data, size_t size);
   void Zeros(size_t size);
+  // Overwrites a word written earlier (a length or a count known only at the end).
+  void PatchU32(size_t offset, uint32_t v);
 
   // False once anything did not fit; the buffer then holds no usable state.
   bool Ok() const { return ok_; }
-  size_t Size() const { return size_; }
-  unsigned char* Data() const { return buffer_; }
+  size_t Size() const { return bytes_.size(); }
+  const unsigned char* Data() const { return bytes_.data(); }
+  std::vector<unsigned char> Take() { return std::move(bytes_); }
 
  private:
-  unsigned char* buffer_;
-  size_t capacity_;
-  size_t size_ = 0;
+  bool Reserve(size_t size);
+
+  std::vector<unsigned char> bytes_;
+  size_t limit_;
   bool ok_ = true;
 };
 
-// Little-endian helpers for fixed layouts.
-inline uint32_t Le32(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void PutLe32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
+using base::Le32;
+using base::PutLe32;
 
 }  // namespace record

@@ -6,26 +6,17 @@
 #include "platform/os/Registry.h"
 #include "platform/os/System.h"
 #include "resources-data/DefaultResources.h"
-#include "shell/StartupDirectory.h"
+#include "platform/base/StartupDirectory.h"
 
 namespace {
 
 constexpr const char* kRegistryKey = "Software\\Tolvane\\Veldaris";
 constexpr size_t kMaxInstallDir = 260;  // the value's buffer, terminator included
 
-CSettings::PartFactory g_globeFactory = nullptr;
-CSettings::PartFactory g_musicFactory = nullptr;
 CSettings* g_processSettings = nullptr;
 
-std::unique_ptr<SettingsPart> MakePart(CSettings::PartFactory factory, const char* tag) {
-  if (factory) {
-    if (std::unique_ptr<SettingsPart> part = factory()) return part;
-  }
-  return std::make_unique<StoredSettingsRecord>(tag);
-}
-
 void MakeStartupDirectoryCurrent() {
-  const std::string& dir = shell::StartupDirectory();
+  const std::string& dir = base::StartupDirectory();
   if (!dir.empty()) os::SetCurrentDirectory(dir);
 }
 
@@ -48,15 +39,11 @@ record::Result StoredSettingsRecord::Load(record::Bytes bytes) {
 }
 
 CSettings::CSettings()
-    : globe_(MakePart(g_globeFactory, "saveconfigglobe")), music_(MakePart(g_musicFactory, "saveconfigmp3")) {}
+    : globe_(std::make_unique<StoredSettingsRecord>("saveconfigglobe")),
+      music_(std::make_unique<StoredSettingsRecord>("saveconfigmp3")) {}
 
 CSettings::CSettings(std::unique_ptr<SettingsPart> globe, std::unique_ptr<SettingsPart> music)
     : globe_(std::move(globe)), music_(std::move(music)) {}
-
-void CSettings::SetPartFactories(PartFactory globe, PartFactory music) {
-  g_globeFactory = globe;
-  g_musicFactory = music;
-}
 
 void CSettings::LoadBytes(const unsigned char* data, size_t size) {
   if (!data || size <= kHeaderSize) return;
@@ -72,7 +59,7 @@ bool CSettings::Load() {
   std::string installDir;
   if (os::RegQueryString(os::RootKey::CurrentUser, kRegistryKey, "installdir", &installDir) && !installDir.empty() &&
       installDir.size() < kMaxInstallDir)
-    shell::SetStartupDirectory(installDir);
+    base::SetStartupDirectory(installDir);
   MakeStartupDirectoryCurrent();
 
   std::vector<unsigned char> file;
@@ -87,16 +74,14 @@ bool CSettings::Load() {
 }
 
 std::vector<unsigned char> CSettings::SaveBytes() const {
-  std::vector<unsigned char> buffer(kWriteBuffer);
-  record::Writer w(buffer.data(), buffer.size());
+  record::Writer w(kWriteBuffer);
   w.U32(0);
   w.U32(size_);
   w.Zeros(12);
   globe_->Save(w);
   music_->Save(w);
   if (!w.Ok()) return {};
-  buffer.resize(w.Size());
-  return buffer;
+  return w.Take();
 }
 
 bool CSettings::Write() const {

@@ -33,17 +33,13 @@ class StoredSettingsRecord : public SettingsPart {
 
 class CSettings {
  public:
-  using PartFactory = std::unique_ptr<SettingsPart> (*)();
   static constexpr uint32_t kHeaderSize = 20;
   static constexpr size_t kWriteBuffer = 100000;
   static constexpr const char* kFileName = "Veldaris.ini";
 
-  // Parts from the registered factories (stored records when none is registered).
+  // Both records kept as stored bytes.
   CSettings();
   CSettings(std::unique_ptr<SettingsPart> globe, std::unique_ptr<SettingsPart> music);
-
-  // The globe and music settings classes register here at start.
-  static void SetPartFactories(PartFactory globe, PartFactory music);
 
   // Applies the "installdir" redirection of the startup directory, makes it current and loads
   // the file there, or the compiled-in default. False when neither exists.

@@ -2,8 +2,9 @@
 
 #include <ctime>
 
+#include "globe/GlobeScenePart.h"
+#include "platform/base/Random.h"
 #include "platform/os/System.h"
-#include "shell/Random.h"
 #include "shell/scene/EarthSaver.h"
 
 namespace shell {
@@ -20,14 +21,15 @@ CEarthApp* TheEarthApp() { return g_earthApp; }
 
 CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) {
   g_earthApp = this;
-  // The globe projects through this unit's share of the screens and shows menus through our
+  // Every scene part this program has, and what they get from the application: the globe
+  // projects through the current unit's share of the screens and shows menus through our
   // window layer.
-  SceneHost host;
-  host.projection = &shell::ScreenProjection;
-  host.windows = windows_;
-  SetSceneHost(host);
+  sceneSetup_ = std::make_unique<SceneSetup>();
+  sceneSetup_->host.projection = [this](float zNear, float zFar) { return ScreenProjection(zNear, zFar); };
+  sceneSetup_->host.windows = windows_;
+  sceneSetup_->factories.globe = globe::MakeGlobeScenePart;
   LoadOptions();
-  SeedRandom(static_cast<uint32_t>(os::UnixTimeSeconds()));
+  base::SeedRandom(static_cast<uint32_t>(os::UnixTimeSeconds()));
   title_ = "Veldaris";
   dither_ = options_.Dither();
 }
@@ -36,11 +38,10 @@ CEarthApp::~CEarthApp() {
   // Scene roots go before the devices they were built on.
   ReleaseUnitDevices();
   for (UnitData& data : unitData_) DestroyScene(data);
-  if (g_earthApp == this) {
-    g_earthApp = nullptr;
-    SetSceneHost(SceneHost{});  // the window layer may go before the next application
-  }
+  if (g_earthApp == this) g_earthApp = nullptr;
 }
+
+ScenePartFactories& CEarthApp::SceneFactories() { return sceneSetup_->factories; }
 
 CEarthApp::UnitData& CEarthApp::Data(int unit) { return unitData_[static_cast<size_t>(unit)]; }
 
@@ -160,7 +161,7 @@ HResult CEarthApp::ReleaseDevice() {
 // before a device reset (saving the scene state outside the screensaver), rebuilt after it,
 // destroyed with the device, drawn each frame and offered every window message first.
 
-void CEarthApp::CreateScene(UnitData& data) { data.scene = new CEarthSaver(device_, mode_); }
+void CEarthApp::CreateScene(UnitData& data) { data.scene = new CEarthSaver(device_, mode_, *sceneSetup_); }
 
 void CEarthApp::RebuildScene(UnitData& data) { data.scene->Rebuild(device_, mode_); }
 

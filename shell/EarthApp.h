@@ -2,13 +2,16 @@
 // The globe program on top of the screensaver framework: title, registry options, default
 // render states, one scene root per render unit, and every window message offered to the
 // scene root first.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/SaverShell.h"
 #include "shell/ShellOptions.h"
+#include "shell/scenepart/ScenePart.h"
 
 class CEarthSaver;
+struct SceneSetup;
 
 namespace shell {
 
@@ -30,6 +33,8 @@ class CEarthApp : public CSaverShell {
   HResult ReleaseDevice() override;
 
   const ShellOptions& Options() const { return options_; }
+  // The parts every scene root is built with; tests replace them before the first scene.
+  ScenePartFactories& SceneFactories();
   bool Dither() const { return dither_; }
   // The scene root of the current render unit, or null.
   CEarthSaver* CurrentScene() const { return currentScene_; }
@@ -63,6 +68,8 @@ class CEarthApp : public CSaverShell {
   CEarthSaver* currentScene_ = nullptr;
   bool currentPixelShader_ = false;
   CEarthSaver* messageHook_ = nullptr;
+  // Scene part factories, host and the process-wide scene objects; outlives the scene roots.
+  std::unique_ptr<SceneSetup> sceneSetup_;
 };
 
 // The one application object of the process, or null.

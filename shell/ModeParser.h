@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/RunMode.h"
+#include "shell/scenepart/RunMode.h"
 
 namespace shell {
 

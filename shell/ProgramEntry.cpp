@@ -1,18 +1,18 @@
 #include "shell/ProgramEntry.h"
 
+#include "platform/base/StartupDirectory.h"
 #include "platform/os/System.h"
 #include "shell/EarthApp.h"
 #include "shell/ModeParser.h"
-#include "shell/StartupDirectory.h"
 
 namespace shell {
 namespace {
 
 void RecordStartupPaths() {
-  SetStartupDirectory(os::GetCurrentDirectory());
+  base::SetStartupDirectory(os::GetCurrentDirectory());
   const std::string module = os::ModulePath();
   const size_t cut = module.find_last_of("/\\");
-  SetModuleDirectory(cut == std::string::npos ? std::string() : module.substr(0, cut));
+  base::SetModuleDirectory(cut == std::string::npos ? std::string() : module.substr(0, cut));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "shell/AppTimer.h"
 #include "shell/DisplayRecords.h"
 #include "shell/ErrorTable.h"
-#include "shell/RunMode.h"
 #include "shell/ShellHooks.h"
+#include "shell/scenepart/RunMode.h"
 
 namespace shell {
 

@@ -38,9 +38,7 @@ BENCHMARK(BM_Moon);
 // Whole frame: clock record to Julian day, sidereal time, sun, moon, hour angles and scene
 // azimuths, then the camera update (screensaver path, mode 3, the costliest).
 void BM_FrameAstronomyAndCamera(benchmark::State& state) {
-  CCamera::SetIdleTimeout(state.range(0) ? 999.9f : 0.0f);
-  CCamera::ResetPathState();
-  CCamera camera(10000, 30000, 3, 50, 1280, 1024, nullptr);
+  CCamera camera(10000, 30000, 3, 50, 1280, 1024, nullptr, state.range(0) ? 999.9f : 0.0f);
   int frame = 0;
   for (auto _ : state) {
     astro::SkyState sky = astro::ComputeSkyAt(FrameTime(frame++), 250, true);
@@ -48,7 +46,6 @@ void BM_FrameAstronomyAndCamera(benchmark::State& state) {
     benchmark::DoNotOptimize(sky);
     benchmark::DoNotOptimize(view);
   }
-  CCamera::SetIdleTimeout(0.0f);
 }
 BENCHMARK(BM_FrameAstronomyAndCamera)->Arg(0)->Arg(1)->ArgName("userControl");
 

@@ -18,9 +18,6 @@
 #include "globe/astro/Astronomy.h"
 #include "platform/qt/QtPlatform.h"
 #include "resources/Pack.h"
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-#include "shell/scene/SceneGlobals.h"
-#endif
 
 namespace {
 
@@ -67,14 +64,13 @@ int main(int argc, char** argv) {
   CPack pack;
   pack.Open("pack.dat");
   SetProcessPack(&pack);
-  CGlobe::SetSkyFunction(EquinoxNoon);
+  CGlobe::Surroundings around;
+  around.device = device.get();
   // The viewer's camera: still until the user moves it, so every frame shows the same view.
-  CCamera::SetIdleTimeout(999.9f);
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-  scene::g_cameraIdleDelay = 999.9f;
-#endif
+  around.cameraIdleDelay = 999.9f;
   auto t0 = std::chrono::steady_clock::now();
-  CGlobe globe(16, 8, 8, device.get(), globe::GlobeConfig::Defaults(), nullptr);
+  CGlobe globe(16, 8, 8, around, globe::GlobeConfig::Defaults());
+  globe.SetSkyFunction(EquinoxNoon);
   const double buildMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("globe construction: %.1f ms\n", buildMs);
 
@@ -136,7 +132,8 @@ int main(int argc, char** argv) {
   if (const char* v = std::getenv("GLOBE_BENCH_VARIANTS"); v && *v) {
     globe::GlobeConfig noGrid = globe::GlobeConfig::Defaults();
     noGrid.lineOpacity = 0;
-    CGlobe plain(16, 8, 8, device.get(), noGrid, nullptr);
+    CGlobe plain(16, 8, 8, around, noGrid);
+    plain.SetSkyFunction(EquinoxNoon);
     time("without grid lines", [&] { frame([&] { plain.Draw(device.get(), 0.016f); }); });
     globe::Switches().dayNight = false;
     time("without grid, unlit", [&] { frame([&] { plain.Draw(device.get(), 0.016f); }); });

@@ -10,26 +10,6 @@ constexpr float kR = CCamera::kGlobeRadius;
 constexpr float kSettleDistance = 0.0005f;
 constexpr uint32_t kKeyG = 71;
 
-struct PathState {
-  float smoothedDt = 0.1f;
-  float orbit = 0, precession = 0, wander1 = 0, wander2 = 0, wander3 = 0;
-};
-
-PathState g_path;
-float g_idleTimeout = 0.0f;
-
-float WrapTwoPi(float a) {
-  a = std::fmod(a, kTwoPi);
-  return a < 0 ? a + kTwoPi : a;
-}
-
-// (-pi, pi]
-float WrapPi(float a) {
-  a = std::fmod(a + kPi, kTwoPi);
-  if (a <= 0) a += kTwoPi;
-  return a - kPi;
-}
-
 // Turns v about axis by angle (the same sense as MatrixRotationAxis). A zero axis or angle
 // leaves v alone instead of scaling it.
 Vector3 Rotate(const Vector3& v, const Vector3& axis, float angle) {
@@ -84,44 +64,18 @@ bool EaseTowards(Vector3& cur, const Vector3& goal, float dt, bool relative) {
   return false;
 }
 
-void StoreFloat(uint8_t* p, float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-float ReadFloat(const uint8_t* p) {
-  uint32_t u = ReadU32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-
-bool EqualsIgnoreCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (ca != cb) return false;
-  }
-  return *a == *b;
-}
-
 }  // namespace
 
 CCamera::CCamera(float nearKm, float farKm, int mode, float speed, int viewportWidth, int viewportHeight,
-                 ICameraOwner* owner)
+                 ICameraOwner* owner, float idleTimeout)
     : nearPoint_(nearKm * 0.01f),
       farPoint_(farKm * 0.01f),
       mode_(mode),
       speed_((speed - 0.1f) * kTwoPi / 8640.0f),
       eye_(0, 100, -175),
       target_(0, 0, 0),
-      idle_(g_idleTimeout),
+      idleTimeout_(idleTimeout),
+      idle_(idleTimeout),
       halfWidth_(viewportWidth * 0.5f),
       halfHeight_(viewportHeight * 0.5f),
       minSize_(static_cast<float>(std::max(std::min(viewportWidth, viewportHeight), 1))),
@@ -136,9 +90,6 @@ CCamera::CCamera(float nearKm, float farKm, int mode, float speed, int viewportW
   ComputeRay();
 }
 
-void CCamera::SetIdleTimeout(float seconds) { g_idleTimeout = seconds; }
-float CCamera::IdleTimeout() { return g_idleTimeout; }
-void CCamera::ResetPathState() { g_path = PathState{}; }
 
 void CCamera::SetCenterMode(bool on) {
   if (on && !centred_) centreSwitchedOn_ = true;
@@ -172,7 +123,7 @@ int CCamera::Message(os::WindowHandle window, uint32_t message, os::WParam wPara
           RecentreGoal();
           ReachGoal();
         }
-        idle_ = g_idleTimeout;
+        idle_ = idleTimeout_;
         ComputeView();
       }
       return 1;
@@ -193,7 +144,7 @@ int CCamera::Message(os::WindowHandle window, uint32_t message, os::WParam wPara
       return 1;
     case os::WM_KEYUP:
       if (wParam != kKeyG) return 0;
-      idle_ = idle_ > 0.0f ? 0.0f : g_idleTimeout;
+      idle_ = idle_ > 0.0f ? 0.0f : idleTimeout_;
       return 1;
     default:
       return 0;
@@ -265,7 +216,7 @@ bool CCamera::Smooth(float dt) {
 }
 
 void CCamera::ApplyPath(float dt, float speed, int mode) {
-  PathState& p = g_path;
+  PathState& p = path_;
   p.smoothedDt = 0.9f * p.smoothedDt + 0.1f * dt;
   const float a = p.smoothedDt * speed;
   const float sum = farPoint_ + nearPoint_;
@@ -339,7 +290,7 @@ void CCamera::ComputeRay() {
 void CCamera::FlyTo(float longitude, float latitude) {
   if (!std::isfinite(longitude) || !std::isfinite(latitude)) return;
   latitude = std::clamp(latitude, -1.5f, 1.5f);
-  idle_ = g_idleTimeout;
+  idle_ = idleTimeout_;
   const float d = Vec3Length(goalEye_);
   if (d <= 0.0f) return;
 
@@ -423,42 +374,35 @@ float CCamera::EyeLongitude() const { return WrapPi(std::atan2(eye_.z, eye_.x) -
 
 int CCamera::EyeAltitudeKm() const { return static_cast<int>((Vec3Length(eye_) - kR) * 100.0f); }
 
-size_t CCamera::Save(uint8_t* buffer, size_t capacity) const {
-  if (!buffer || capacity < kRecordLength) return 0;
-  const uint32_t length = kRecordLength;
-  for (int i = 0; i < 4; ++i) buffer[i] = static_cast<uint8_t>(length >> (8 * i));
-  std::memcpy(buffer + 4, kRecordTag, 12);  // with its NUL
-  const float values[9] = {eye_.x, eye_.y, eye_.z, target_.x, target_.y, target_.z, up_.x, up_.y, up_.z};
-  for (int i = 0; i < 9; ++i) StoreFloat(buffer + 16 + 4 * i, values[i]);
-  return kRecordLength;
+void CCamera::Save(record::Writer& w) const {
+  const size_t start = w.Begin(kRecordTag);
+  for (const Vector3* v : {&eye_, &target_, &up_}) {
+    w.F32(v->x);
+    w.F32(v->y);
+    w.F32(v->z);
+  }
+  w.End(start);
 }
 
-int CCamera::Load(const uint8_t* data, size_t size, size_t* consumed) {
-  if (consumed) *consumed = 0;
-  if (!data || size < 4) return -2;
-  const uint32_t length = ReadU32(data);
-  if (consumed) *consumed = std::min<size_t>(length, size);
-  // The tag must end inside both the record and the buffer.
-  const size_t limit = std::min<size_t>(length, size);
-  const uint8_t* tagEnd = limit > 4 ? static_cast<const uint8_t*>(std::memchr(data + 4, 0, limit - 4)) : nullptr;
-  if (!tagEnd) return -2;
-  if (!EqualsIgnoreCase(reinterpret_cast<const char*>(data + 4), kRecordTag)) return -1;
-  if (length != kRecordLength || size < kRecordLength) return -2;
-
+record::Result CCamera::Load(record::Bytes bytes) {
+  record::Reader r(bytes);
+  const record::Result damaged{uint32_t(std::min<size_t>(r.Length(), bytes.size)), record::kOverrun};
+  if (bytes.size < 4 || r.Length() > bytes.size) return damaged;
+  if (!r.Enter(kRecordTag)) return r.Mismatch();
+  if (r.Length() != kRecordLength) return damaged;
   float v[9];
-  for (int i = 0; i < 9; ++i) {
-    v[i] = ReadFloat(data + 16 + 4 * i);
-    if (!std::isfinite(v[i])) return -2;
-  }
+  for (float& f : v)
+    if (!r.F32(&f) || !std::isfinite(f)) return damaged;
   Vector3 eye(v[0], v[1], v[2]), target(v[3], v[4], v[5]), up(v[6], v[7], v[8]);
   // Values that cannot form a view (eye on its target, no usable up) are damage too.
   Vector3 dir = target - eye;
-  if (Vec3LengthSq(dir) == 0.0f || Vec3LengthSq(Vec3Cross(Vec3Normalize(dir), Vec3Normalize(up))) < 1e-12f) return -2;
+  if (Vec3LengthSq(dir) == 0.0f || Vec3LengthSq(Vec3Cross(Vec3Normalize(dir), Vec3Normalize(up))) < 1e-12f)
+    return damaged;
 
   eye_ = goalEye_ = eye;
   target_ = goalTarget_ = target;
   up_ = goalUp_ = up;
   ComputeView();
   ComputeRay();
-  return 0;
+  return r.Finish();
 }

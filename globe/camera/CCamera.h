@@ -8,6 +8,7 @@
 #include "globe/camera/CameraOwner.h"
 #include "platform/math/Math3D.h"
 #include "platform/os/Messages.h"
+#include "resources/Record.h"
 
 class CCamera {
  public:
@@ -15,16 +16,13 @@ class CCamera {
   static constexpr const char* kRecordTag = "saveccamera";
   static constexpr size_t kRecordLength = 11 + 41;  // length word, tag, NUL, nine floats
 
-  // nearKm/farKm: screensaver path distances; mode 1..3; speed: settings slider 0..100.
-  CCamera(float nearKm, float farKm, int mode, float speed, int viewportWidth, int viewportHeight, ICameraOwner* owner);
+  // nearKm/farKm: screensaver path distances; mode 1..3; speed: settings slider 0..100;
+  // idleTimeout: seconds without input before the screensaver path starts (999.9 outside the
+  // screensaver, 0 in it).
+  CCamera(float nearKm, float farKm, int mode, float speed, int viewportWidth, int viewportHeight, ICameraOwner* owner,
+          float idleTimeout);
 
-  // Seconds without input before the screensaver path starts. Process-wide: 999.9 outside
-  // the screensaver (set by the scene at creation), 0 in it.
-  static void SetIdleTimeout(float seconds);
-  static float IdleTimeout();
-  // The path angles and the smoothed frame time are process-wide so that the path continues
-  // across a rebuild of the scene; this restarts them.
-  static void ResetPathState();
+  float IdleTimeout() const { return idleTimeout_; }
 
   // Once per frame before drawing; returns the view matrix.
   const Matrix4& Update(float frameSeconds, float earthAngle);
@@ -36,11 +34,11 @@ class CCamera {
   void SetCenterMode(bool on);
   bool CenterMode() const { return centred_; }
 
-  // The "saveccamera" record. Save returns the length written, 0 when capacity is too small.
-  size_t Save(uint8_t* buffer, size_t capacity) const;
-  // 0 on success, -1 for another record's tag, -2 for a wrong length or unusable values (the
-  // camera is then unchanged). consumed receives the record's length when it can be read.
-  int Load(const uint8_t* data, size_t size, size_t* consumed = nullptr);
+  // The "saveccamera" record.
+  void Save(record::Writer& w) const;
+  // Status 0 on success, -1 for another record's tag, -2 for a wrong length or unusable values
+  // (the camera is then unchanged); consumed is the record's length as far as it is present.
+  record::Result Load(record::Bytes bytes);
 
   // Readouts.
   const Vector3& Eye() const { return eye_; }
@@ -77,6 +75,12 @@ class CCamera {
   void RollNorthUp();
   void LimitTilt();
 
+  // The screensaver path's angles and its smoothed frame time.
+  struct PathState {
+    float smoothedDt = 0.1f;
+    float orbit = 0, precession = 0, wander1 = 0, wander2 = 0, wander3 = 0;
+  };
+
   float nearPoint_, farPoint_;
   int mode_;
   float speed_;
@@ -85,7 +89,9 @@ class CCamera {
   Matrix4 view_, inverseView_;
   int mouseX_ = 0, mouseY_ = 0;
   uint32_t dragBits_ = 0;
+  float idleTimeout_;
   float idle_;
+  PathState path_;
   float earthAngle_ = 0;
   Vector3 ray_;
   float halfWidth_, halfHeight_, minSize_;

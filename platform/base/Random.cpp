@@ -1,6 +1,6 @@
-#include "shell/Random.h"
+#include "platform/base/Random.h"
 
-namespace shell {
+namespace base {
 namespace {
 thread_local uint32_t t_state = 1;
 }
@@ -12,4 +12,4 @@ int NextRandom() {
   return static_cast<int>((t_state >> 16) & 0x7FFF);
 }
 
-}  // namespace shell
+}  // namespace base

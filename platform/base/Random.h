@@ -3,10 +3,10 @@
 // state = state * 214013 + 2531011, value = (state >> 16) & 0x7FFF.
 #include <cstdint>
 
-namespace shell {
+namespace base {
 
 void SeedRandom(uint32_t seed);
 // 0..32767
 int NextRandom();
 
-}  // namespace shell
+}  // namespace base

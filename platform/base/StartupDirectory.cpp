@@ -1,6 +1,6 @@
-#include "shell/StartupDirectory.h"
+#include "platform/base/StartupDirectory.h"
 
-namespace shell {
+namespace base {
 namespace {
 std::string& Startup() {
   static std::string dir;
@@ -17,4 +17,4 @@ void SetStartupDirectory(const std::string& path) { Startup() = path; }
 const std::string& ModuleDirectory() { return Module(); }
 void SetModuleDirectory(const std::string& path) { Module() = path; }
 
-}  // namespace shell
+}  // namespace base

@@ -4,11 +4,11 @@
 // of the executable.
 #include <string>
 
-namespace shell {
+namespace base {
 
 const std::string& StartupDirectory();
 void SetStartupDirectory(const std::string& path);
 const std::string& ModuleDirectory();
 void SetModuleDirectory(const std::string& path);
 
-}  // namespace shell
+}  // namespace base

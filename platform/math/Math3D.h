@@ -6,6 +6,18 @@
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr float kPi = 3.14159265358979323846f;
+
+// An angle in (-pi, pi].
+inline float WrapPi(float a) {
+  a = std::fmod(a + kPi, kTwoPi);
+  if (a <= 0) a += kTwoPi;
+  return a - kPi;
+}
+// An angle in [0, 2 pi).
+inline float WrapTwoPi(float a) {
+  a = std::fmod(a, kTwoPi);
+  return a < 0 ? a + kTwoPi : a;
+}
 constexpr float kRadToDeg = 57.2957795130823208768f;
 constexpr float kDegToRad = 0.01745329251994329577f;
 

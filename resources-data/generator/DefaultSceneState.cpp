@@ -37,8 +37,7 @@ void WriteMusicPanel(record::Writer& w) {
 }  // namespace
 
 std::vector<unsigned char> BuildDefaultSceneStateFile() {
-  std::vector<unsigned char> bytes(65536);
-  record::Writer w(bytes.data(), bytes.size());
+  record::Writer w(65536);
   w.U32(0);
   w.U32(0);  // file length, patched below
   size_t start = w.Begin("savecearthsaver");
@@ -47,7 +46,6 @@ std::vector<unsigned char> BuildDefaultSceneStateFile() {
   WriteMusicPanel(w);
   w.End(start);
   if (!w.Ok()) return {};
-  bytes.resize(w.Size());
-  record::PutLe32(&bytes[4], uint32_t(bytes.size()));
-  return bytes;
+  w.PatchU32(4, uint32_t(w.Size()));
+  return w.Take();
 }

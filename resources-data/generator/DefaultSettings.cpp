@@ -176,13 +176,11 @@ void WriteMusicSettings(record::Writer& w) {
 }  // namespace
 
 std::vector<unsigned char> BuildDefaultSettingsFile() {
-  std::vector<unsigned char> bytes(100000);
-  record::Writer w(bytes.data(), bytes.size());
+  record::Writer w(100000);
   w.U32(0);
   w.U32(20);  // header length
   w.Zeros(12);
   WriteGlobeSettings(w);
   WriteMusicSettings(w);
-  bytes.resize(w.Ok() ? w.Size() : 0);
-  return bytes;
+  return w.Ok() ? w.Take() : std::vector<unsigned char>{};
 }

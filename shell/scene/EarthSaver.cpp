@@ -4,102 +4,61 @@
 #include <cmath>
 #include <cstdio>
 
-#include "globe/CGlobe.h"
-#include "globe/GlobeScenePart.h"
+#include "platform/base/StartupDirectory.h"
 #include "platform/os/System.h"
 #include "resources-data/DefaultResources.h"
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
 #include "resources/Settings.h"
-#include "shell/StartupDirectory.h"
 #include "shell/scene/FrameClock.h"
 #include "shell/scene/MouseTracker.h"
-#include "shell/scene/SceneGlobals.h"
-
-namespace scene {
-int g_captureState = kCaptureGlobe;
-float g_cameraIdleDelay = 0.0f;
-shell::RunMode g_runMode = shell::RunMode::Viewer;
-uint32_t g_availableTextureMemory = 0;
-}  // namespace scene
+#include "shell/scenepart/CViewFrustum.h"
+#include "shell/scenepart/CaptureState.h"
 
 namespace {
 
-// The process-wide objects of the first scene root.
-struct SharedObjects {
-  bool exist = false;
-  std::unique_ptr<CFrameClock> clock;
-  std::unique_ptr<CSettings> settings;
-  std::unique_ptr<SceneProcessObject> musicPlayer;
-  std::unique_ptr<CPack> pack;
-};
-SharedObjects g_shared;
-SceneHost g_host;
-
-// The globe reads its projection and menu window layer from process-wide hooks.
-void ApplyHostToGlobe(const SceneHost& host) {
-  CGlobe::SetProjectionFunction(host.projection);
-  CGlobe::SetWindowSystem(host.windows);
-}
-
-void CreateSharedObjects() {
-  g_shared.exist = true;
-  g_shared.clock = std::make_unique<CFrameClock>();
-  SetFrameClock(g_shared.clock.get());
-  g_shared.settings = std::make_unique<CSettings>();
-  g_shared.settings->Load();
-  SetProcessSettings(g_shared.settings.get());
-  if (SceneFactories().musicPlayer) g_shared.musicPlayer = SceneFactories().musicPlayer(*g_shared.settings);
-  g_shared.pack = std::make_unique<CPack>();
-  g_shared.pack->Open("pack.dat");
-  SetProcessPack(g_shared.pack.get());
-}
-
-void ReleaseSharedObjects() {
-  if (!g_shared.exist) return;
-  g_shared.musicPlayer.reset();
-  SetProcessSettings(nullptr);
-  g_shared.settings.reset();
-  SetFrameClock(nullptr);
-  g_shared.clock.reset();
-  SetProcessPack(nullptr);
-  g_shared.pack.reset();
-  g_shared.exist = false;
-}
-
 void MakeStartupDirectoryCurrent() {
-  const std::string& dir = shell::StartupDirectory();
+  const std::string& dir = base::StartupDirectory();
   if (!dir.empty()) os::SetCurrentDirectory(dir);
 }
 
 }  // namespace
 
-ScenePartFactories& SceneFactories() {
-  static ScenePartFactories factories = [] {
-    ScenePartFactories f;
-    f.globe = [](const SceneContext& context) {
-      ApplyHostToGlobe(context.host);
-      return globe::MakeGlobeScenePart(context);
-    };
-    return f;
-  }();
-  return factories;
+SceneSharedObjects::SceneSharedObjects() = default;
+SceneSharedObjects::~SceneSharedObjects() { Release(); }
+
+void SceneSharedObjects::Create(const ScenePartFactories& factories) {
+  exist = true;
+  clock = std::make_unique<CFrameClock>();
+  SetFrameClock(clock.get());
+  settings = std::make_unique<CSettings>();
+  settings->Load();
+  SetProcessSettings(settings.get());
+  if (factories.musicPlayer) musicPlayer = factories.musicPlayer(*settings);
+  pack = std::make_unique<CPack>();
+  pack->Open("pack.dat");
+  SetProcessPack(pack.get());
 }
 
-void SetSceneHost(const SceneHost& host) {
-  g_host = host;
-  ApplyHostToGlobe(host);
+void SceneSharedObjects::Release() {
+  if (!exist) return;
+  musicPlayer.reset();
+  SetProcessSettings(nullptr);
+  settings.reset();
+  SetFrameClock(nullptr);
+  clock.reset();
+  SetProcessPack(nullptr);
+  pack.reset();
+  exist = false;
 }
 
-const SceneHost& CurrentSceneHost() { return g_host; }
-
-bool CEarthSaver::SharedObjectsExist() { return g_shared.exist; }
-
-CEarthSaver::CEarthSaver(gfx::Device* device, shell::RunMode mode) { Build(device, mode); }
+CEarthSaver::CEarthSaver(gfx::Device* device, shell::RunMode mode, SceneSetup& setup) : setup_(&setup) {
+  Build(device, mode);
+}
 
 CEarthSaver::~CEarthSaver() {
   DeleteParts();
-  ReleaseSharedObjects();
+  setup_->shared.Release();
   // The device goes away with this scene root; nothing may draw on it through the global.
   if (gfx::CurrentDevice() == device_) gfx::SetCurrentDevice(nullptr);
 }
@@ -110,10 +69,8 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
   mode_ = mode;
   device_ = device;
   gfx::SetCurrentDevice(device);
-  scene::g_availableTextureMemory = device ? device->GetAvailableTextureMem() : 0;
-  scene::g_runMode = mode;
-  if (mode != shell::RunMode::Saver) scene::g_cameraIdleDelay = 999.9f;
-  if (!g_shared.exist) CreateSharedObjects();
+  SceneSharedObjects& shared = setup_->shared;
+  if (!shared.exist) shared.Create(setup_->factories);
 
   gfx::Viewport vp;
   if (device && gfx::Succeeded(device->GetViewport(&vp))) {
@@ -128,16 +85,22 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
 
   DeleteParts();  // a rebuild without a teardown must not leak the old parts
   font_ = std::make_unique<CFontTexture>("Arial", 25, 700, false, device);
-  SceneContext context;
+  frustum_ = std::make_unique<CViewFrustum>(width_, height_);
+  SceneContext& context = context_;
+  context = SceneContext{};
   context.device = device;
   context.fieldOfView = fieldOfView_;
   context.width = width_;
   context.height = height_;
+  context.runMode = mode;
+  context.cameraIdleDelay = mode == shell::RunMode::Saver ? 0.0f : 999.9f;
+  context.textureMemory = device ? device->GetAvailableTextureMem() : 0;
   context.font = font_.get();
-  context.settings = g_shared.settings.get();
-  context.musicPlayer = g_shared.musicPlayer.get();
-  context.host = g_host;
-  const ScenePartFactories& factories = SceneFactories();
+  context.settings = shared.settings.get();
+  context.musicPlayer = shared.musicPlayer.get();
+  context.frustum = frustum_.get();
+  context.host = setup_->host;
+  const ScenePartFactories& factories = setup_->factories;
   if (factories.widgetManager) widgets_ = factories.widgetManager(context);
   context.widgetManager = widgets_.get();
   if (factories.globe) globe_ = factories.globe(context);
@@ -173,7 +136,7 @@ void CEarthSaver::Draw(gfx::Device& device) {
 os::LResult CEarthSaver::Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
   MouseTracker().Update(message, wParam, lParam);
   if (device_) gfx::SetCurrentDevice(device_);
-  int& capture = scene::g_captureState;
+  int& capture = scene::CaptureState();
   switch (capture) {
     case scene::kCaptureGlobe: {
       if (!globe_) return 0;
@@ -243,14 +206,13 @@ record::Result CEarthSaver::Load(record::Bytes bytes) {
 
 bool CEarthSaver::WriteStateFile(const char* name) {
   MakeStartupDirectoryCurrent();
-  std::vector<unsigned char> buffer(kStateBuffer);
-  record::Writer w(buffer.data(), buffer.size());
+  record::Writer w(kStateBuffer);
   w.U32(0);
   w.U32(0);
   Save(w);
   if (!w.Ok()) return false;  // the state does not fit: the last file stays
-  record::PutLe32(&buffer[4], uint32_t(w.Size()));
-  return ReplaceFile(name, buffer.data(), w.Size());
+  w.PatchU32(4, uint32_t(w.Size()));
+  return ReplaceFile(name, w.Data(), w.Size());
 }
 
 int CEarthSaver::ReadStateFile(const char* name) {

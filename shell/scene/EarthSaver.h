@@ -10,10 +10,35 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
-#include "shell/RunMode.h"
-#include "shell/scene/SceneParts.h"
+#include "shell/scenepart/RunMode.h"
+#include "shell/scenepart/ScenePart.h"
 
 class CFontTexture;
+class CFrameClock;
+class CPack;
+class CViewFrustum;
+
+// The process-wide objects the first scene root makes: frame clock, settings, music player and
+// pack reader. Released when a scene root is destroyed.
+struct SceneSharedObjects {
+  bool exist = false;
+  std::unique_ptr<CFrameClock> clock;
+  std::unique_ptr<CSettings> settings;
+  std::unique_ptr<SceneProcessObject> musicPlayer;
+  std::unique_ptr<CPack> pack;
+
+  SceneSharedObjects();
+  ~SceneSharedObjects();
+  void Create(const ScenePartFactories& factories);
+  void Release();
+};
+
+// What the application gives every scene root it makes; it outlives them all.
+struct SceneSetup {
+  SceneHost host;
+  ScenePartFactories factories;
+  SceneSharedObjects shared;
+};
 
 class CEarthSaver {
  public:
@@ -21,7 +46,7 @@ class CEarthSaver {
   static constexpr const char* kStateFile = "3dari.ini";
   static constexpr size_t kStateBuffer = 65536;
 
-  CEarthSaver(gfx::Device* device, shell::RunMode mode);
+  CEarthSaver(gfx::Device* device, shell::RunMode mode, SceneSetup& setup);
   ~CEarthSaver();
   CEarthSaver(const CEarthSaver&) = delete;
   CEarthSaver& operator=(const CEarthSaver&) = delete;
@@ -51,9 +76,9 @@ class CEarthSaver {
   ScenePart* Globe() const { return globe_.get(); }
   ScenePart* WidgetManager() const { return widgets_.get(); }
   ScenePart* MusicPanel() const { return musicPanel_.get(); }
-
-  // Whether the process-wide objects exist.
-  static bool SharedObjectsExist();
+  CViewFrustum* Frustum() const { return frustum_.get(); }
+  // What the parts were last built with.
+  const SceneContext& Context() const { return context_; }
 
  private:
   // One of the three record slots of the scene record. When its part is absent, the record
@@ -76,6 +101,9 @@ class CEarthSaver {
   std::unique_ptr<ScenePart> musicPanel_;
   std::unique_ptr<ScenePart> widgets_;
   std::unique_ptr<CFontTexture> font_;
+  std::unique_ptr<CViewFrustum> frustum_;
+  SceneSetup* setup_;
+  SceneContext context_;
   shell::RunMode mode_ = shell::RunMode::Viewer;
   gfx::Device* device_ = nullptr;
   Slot slots_[3] = {

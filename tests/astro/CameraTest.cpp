@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "globe/camera/CCamera.h"
+#include "resources/Record.h"
 
 namespace {
 
@@ -36,24 +37,19 @@ float Angle(const Vector3& a, const Vector3& b) { return std::atan2(Vec3Length(V
 
 class CameraTest : public testing::Test {
  protected:
-  void SetUp() override {
-    CCamera::ResetPathState();
-    CCamera::SetIdleTimeout(999.9f);
-  }
-  void TearDown() override { CCamera::SetIdleTimeout(0.0f); }
-
   // Near 10000 km, far 20000 km, mode 1, slider 50, 800 x 600.
   CCamera Make(int mode = 1, float nearKm = 10000, float farKm = 20000, float speed = 50) {
-    return CCamera(nearKm, farKm, mode, speed, 800, 600, &owner);
+    return CCamera(nearKm, farKm, mode, speed, 800, 600, &owner, idle);
   }
   void Place(CCamera& cam, const Vector3& eye, const Vector3& target = {0, 0, 0}, const Vector3& up = {0, 1, 0}) {
     auto r = Record(eye, target, up);
-    ASSERT_EQ(cam.Load(r.data(), r.size()), 0);
+    ASSERT_EQ(cam.Load({r.data(), r.size()}).status, 0);
   }
   int Send(CCamera& cam, uint32_t msg, int x, int y, os::WParam keys = 0) {
     return cam.Message(1, msg, keys, os::MakeLParam(x, y));
   }
   FakeOwner owner;
+  float idle = 999.9f;  // the viewer's: the user is in control
 };
 
 TEST_F(CameraTest, InitialViewAndCentreRay) {
@@ -200,7 +196,7 @@ TEST_F(CameraTest, UserControlFollowsEarthRotation) {
 }
 
 TEST_F(CameraTest, ScreensaverPathModes) {
-  CCamera::SetIdleTimeout(0.0f);  // screensaver: the path starts at once
+  idle = 0.0f;  // screensaver: the path starts at once
   {
     CCamera cam = Make(2, 20000, 20000, 100);  // near = far: a circle of radius 200
     for (int i = 0; i < 500; ++i) {
@@ -209,13 +205,11 @@ TEST_F(CameraTest, ScreensaverPathModes) {
       ASSERT_NEAR(cam.Eye().y, 0.0f, 1e-4f);
     }
   }
-  CCamera::ResetPathState();
   {
     CCamera cam = Make(2, 10000, 30000, 100);  // starts at the far point
     cam.Update(0.1f, 0);
     EXPECT_NEAR(Vec3Length(cam.Eye()), 300.0f, 0.01f);
   }
-  CCamera::ResetPathState();
   {
     CCamera cam = Make(3, 10000, 30000, 100);
     for (int i = 0; i < 50; ++i) cam.Update(0.1f, 0);
@@ -223,7 +217,6 @@ TEST_F(CameraTest, ScreensaverPathModes) {
     EXPECT_LE(Vec3Length(cam.Target()), Vec3Length(cam.Eye()) * 0.5f + 1e-3f);
     EXPECT_TRUE(std::isfinite(cam.View().m[3][2]));
   }
-  CCamera::ResetPathState();
   {
     // Slider 0 gives a slightly negative speed: the path runs backwards.
     CCamera cam = Make(2, 20000, 20000, 0);
@@ -307,22 +300,29 @@ TEST_F(CameraTest, CentreModeReachesCentreAndPathResumes) {
 TEST_F(CameraTest, RecordRoundTripAndRejections) {
   CCamera cam = Make();
   Place(cam, {155.195f, 85.368f, 62.344f}, {-155.195f, -85.368f, -62.344f}, {-0.4218f, 0.8907f, -0.1695f});
-  uint8_t buffer[64] = {};
-  ASSERT_EQ(cam.Save(buffer, sizeof buffer), 52u);
-  EXPECT_EQ(cam.Save(buffer, 51), 0u);
-  EXPECT_EQ(std::memcmp(buffer + 4, "saveccamera", 12), 0);
+  record::Writer w;
+  cam.Save(w);
+  // The bytes on disk: length 52, the tag with its NUL, nine little-endian floats.
+  const std::vector<uint8_t> expected = {
+      52,   0,    0,    0,    's',  'a',  'v',  'e',  'c',  'c',  'a',  'm',  'e', 'r', 'a', 0,  // head
+      0xEC, 0x31, 0x1B, 0x43, 0x6A, 0xBC, 0xAA, 0x42, 0x42, 0x60, 0x79, 0x42,  // eye 155.195, 85.368, 62.344
+      0xEC, 0x31, 0x1B, 0xC3, 0x6A, 0xBC, 0xAA, 0xC2, 0x42, 0x60, 0x79, 0xC2,  // target: the eye negated
+      0x2B, 0xF6, 0xD7, 0xBE, 0xEA, 0x04, 0x64, 0x3F, 0x68, 0x91, 0x2D, 0xBE,  // up -0.4218, 0.8907, -0.1695
+  };
+  ASSERT_TRUE(w.Ok());
+  EXPECT_EQ(std::vector<uint8_t>(w.Data(), w.Data() + w.Size()), expected);
 
   CCamera copy = Make();
-  size_t consumed = 0;
-  ASSERT_EQ(copy.Load(buffer, 52, &consumed), 0);
-  EXPECT_EQ(consumed, 52u);
+  const record::Result loaded = copy.Load({expected.data(), expected.size()});
+  ASSERT_EQ(loaded.status, 0);
+  EXPECT_EQ(loaded.consumed, 52u);
   EXPECT_TRUE(copy.Eye() == cam.Eye());
   EXPECT_TRUE(copy.GoalTarget() == cam.Target());
   EXPECT_TRUE(copy.Up() == cam.Up());
   EXPECT_TRUE(copy.View() == cam.View());
 
   auto upper = Record({0, 0, -100}, {0, 0, 0}, {0, 1, 0}, "SaveCCamera");
-  EXPECT_EQ(copy.Load(upper.data(), upper.size()), 0);
+  EXPECT_EQ(copy.Load({upper.data(), upper.size()}).status, 0);
 
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
@@ -354,7 +354,7 @@ TEST_F(CameraTest, RecordRoundTripAndRejections) {
       {"too short for a length", std::vector<uint8_t>{52, 0}, -2},
   };
   for (const auto& b : bad) {
-    EXPECT_EQ(copy.Load(b.bytes.data(), b.bytes.size()), b.expected) << b.what;
+    EXPECT_EQ(copy.Load({b.bytes.data(), b.bytes.size()}).status, b.expected) << b.what;
     EXPECT_TRUE(copy.Eye() == Vector3(0, 0, -100)) << b.what;
     EXPECT_TRUE(copy.GoalEye() == Vector3(0, 0, -100)) << b.what;
   }

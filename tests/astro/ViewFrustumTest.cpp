@@ -3,10 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/frustum/CViewFrustum.h"
-#ifdef VELDARIS_HAVE_RECORDING_DEVICE
+#include "shell/scenepart/CViewFrustum.h"
 #include "platform/gfx/RecordingDevice.h"
-#endif
 
 namespace {
 
@@ -82,7 +80,6 @@ TEST(ViewFrustum, AltitudeFactorFromCameraHeight) {
     EXPECT_NEAR(LookingAlongZ({0, c.height, -100}).AltitudeFactor(), c.factor, 1e-5f) << c.height;
 }
 
-#ifdef VELDARIS_HAVE_RECORDING_DEVICE
 TEST(ViewFrustum, ReadsViewportAndViewFromDevice) {
   gfx::PresentParameters params;
   params.backBufferWidth = 640;
@@ -96,6 +93,5 @@ TEST(ViewFrustum, ReadsViewportAndViewFromDevice) {
   EXPECT_NEAR(f.CameraPosition().z, -250.0f, 1e-3f);
   EXPECT_EQ(f.Classify({0, 0, 0}, 63.71f), CViewFrustum::kInside);
 }
-#endif
 
 }  // namespace

@@ -18,9 +18,7 @@
 #include "globe/astro/Astronomy.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/FakeWindowSystem.h"
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-#include "shell/scene/SceneGlobals.h"
-#endif
+#include "shell/scenepart/CViewFrustum.h"
 
 namespace {
 
@@ -53,12 +51,13 @@ void EclipseSky(astro::SkyState* out) {
   out->moonEquatorial.declination = 0;
 }
 
-// The idle delay as the scene root sets it before it builds the globe.
-void SetSceneIdleDelay(float seconds) {
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-  scene::g_cameraIdleDelay = seconds;
-#endif
-  CCamera::SetIdleTimeout(seconds);
+// A "saveccamera" record.
+std::vector<uint8_t> CameraRecordBytes(const Vector3& eye, const Vector3& target, const Vector3& up) {
+  record::Writer w;
+  const size_t start = w.Begin("saveccamera");
+  for (float f : {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z}) w.F32(f);
+  w.End(start);
+  return w.Take();
 }
 
 std::unique_ptr<gfx::RecordingDevice> MakeDevice(uint32_t textureMemory = 64u << 20) {
@@ -102,24 +101,21 @@ size_t First(const std::vector<std::string>& names, const std::string& what) {
 class GlobeDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    CGlobe::SetSkyFunction(FixedSky);
-    CGlobe::SetFrameSecondsOverride(0.02f);
-    SetSceneIdleDelay(999.9f);
     globe::Switches() = globe::GlobeSwitches{};
     config = globe::GlobeConfig::Defaults();
-  }
-  void TearDown() override {
-    CGlobe::SetSkyFunction(nullptr);
-    CGlobe::SetFrameSecondsOverride(-1);
+    around.cameraIdleDelay = 999.9f;  // the viewer's
   }
   std::unique_ptr<CGlobe> Build(gfx::RecordingDevice& dev) {
-    return std::make_unique<CGlobe>(16, 8, 8, &dev, config, nullptr);
+    around.device = &dev;
+    auto g = std::make_unique<CGlobe>(16, 8, 8, around, config);
+    g->SetSkyFunction(FixedSky);
+    return g;
   }
   std::vector<std::string> Frame(gfx::RecordingDevice& dev, CGlobe& g) {
     dev.ClearRecords();
     dev.SetRecordVertexData(true);
     dev.BeginScene();
-    g.Draw(&dev);
+    g.Draw(&dev, 0.02f);
     dev.EndScene();
     return Names(dev);
   }
@@ -127,6 +123,7 @@ class GlobeDraw : public ::testing::Test {
   TempDir dir;
   InDir in{dir.Path()};
   globe::GlobeConfig config;
+  CGlobe::Surroundings around;
 };
 
 TEST_F(GlobeDraw, OpaqueFrameOrderAndStates) {
@@ -261,7 +258,7 @@ TEST_F(GlobeDraw, CameraInsideTheSphereMakesItTransparent) {
   std::memcpy(rec + 4 + sizeof tag, values, sizeof values);
   const uint32_t len = uint32_t(4 + sizeof tag + sizeof values);
   std::memcpy(rec, &len, 4);
-  ASSERT_EQ(g->Camera()->Load(rec, len), 0);
+  ASSERT_EQ(g->Camera()->Load({rec, len}).status, 0);
   const auto names = Frame(*dev, *g);
   EXPECT_FALSE(g->Opaque());
   EXPECT_FALSE(g->SkyMasked());
@@ -286,7 +283,7 @@ TEST_F(GlobeDraw, SunLightsTheEarthFromTheSunAndEclipseShadow) {
   EXPECT_FALSE(g->MoonShadowDrawn());
   EXPECT_EQ(Count(Names(*dev), "corona|shadow"), 1u);
 
-  CGlobe::SetSkyFunction(EclipseSky);
+  g->SetSkyFunction(EclipseSky);
   const auto names = Frame(*dev, *g);
   EXPECT_TRUE(g->MoonShadowDrawn());
   EXPECT_EQ(Count(names, "corona|shadow"), 2u);
@@ -299,10 +296,7 @@ TEST_F(GlobeDraw, SunLightsTheEarthFromTheSunAndEclipseShadow) {
   EXPECT_TRUE(CGlobe::LunarEclipse(0, 0.011f, kPi, -0.011f));
 }
 
-TEST_F(GlobeDraw, CameraIdleDelayComesFromTheSceneAtConstruction) {
-#ifndef VELDARIS_GLOBE_HAS_SCENE
-  GTEST_SKIP() << "the scene root is not part of this build";
-#else
+TEST_F(GlobeDraw, CameraIdleDelayComesFromTheScene) {
   struct Case {
     const char* mode;
     float sceneDelay;
@@ -310,12 +304,10 @@ TEST_F(GlobeDraw, CameraIdleDelayComesFromTheSceneAtConstruction) {
   } cases[] = {{"viewer", 999.9f, false}, {"screensaver", 0.0f, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    // A stale time-out left behind by an earlier scene must not decide.
-    CCamera::SetIdleTimeout(c.flies ? 999.9f : 0.0f);
-    scene::g_cameraIdleDelay = c.sceneDelay;
+    around.cameraIdleDelay = c.sceneDelay;
     auto dev = MakeDevice();
     auto g = Build(*dev);
-    EXPECT_FLOAT_EQ(CCamera::IdleTimeout(), c.sceneDelay);
+    EXPECT_FLOAT_EQ(g->Camera()->IdleTimeout(), c.sceneDelay);
     Frame(*dev, *g);
     const Vector3 start = g->Camera()->Eye();
     for (int i = 0; i < 50; ++i) Frame(*dev, *g);  // one second at 0.02 s a frame
@@ -329,8 +321,26 @@ TEST_F(GlobeDraw, CameraIdleDelayComesFromTheSceneAtConstruction) {
       EXPECT_LT(moved, 0.05f);
     }
   }
-  SetSceneIdleDelay(999.9f);
-#endif
+}
+
+TEST_F(GlobeDraw, SceneFrustumFollowsTheCameraEveryFrame) {
+  auto dev = MakeDevice();
+  CViewFrustum frustum(800, 600);
+  around.frustum = &frustum;
+  auto g = Build(*dev);
+  const struct {
+    Vector3 eye;
+  } views[] = {{{0, 0, -250}}, {{300, 40, 0}}, {{0, 0, -250}}};
+  for (const auto& v : views) {
+    const auto rec = CameraRecordBytes(v.eye, {0, 0, 0}, {0, 1, 0});
+    ASSERT_EQ(g->Camera()->Load({rec.data(), rec.size()}).status, 0);
+    Frame(*dev, *g);
+    // The frustum stands where the camera stood when the frame was drawn.
+    EXPECT_LT(Vec3Length(frustum.CameraPosition() - g->Camera()->Eye()), 1e-2f);
+    // The globe in front is seen; a point behind the camera is not.
+    EXPECT_NE(frustum.Classify({0, 0, 0}, 63.71f), CViewFrustum::kOutside);
+    EXPECT_EQ(frustum.Classify(v.eye * 2.0f, 1.0f), CViewFrustum::kOutside);
+  }
 }
 
 TEST(GlobeLookPoint, RayHitsAndMisses) {
@@ -353,29 +363,35 @@ TEST(GlobeLookPoint, RayHitsAndMisses) {
 TEST_F(GlobeDraw, RecordRoundTripAndTagChecks) {
   auto dev = MakeDevice();
   auto g = Build(*dev);
-  uint8_t buf[256];
-  const size_t len = g->Save(buf, sizeof buf);
-  ASSERT_GT(len, 15u);
+  record::Writer w;
+  g->Save(w);
+  ASSERT_TRUE(w.Ok());
+  const size_t len = w.Size();
+  std::vector<uint8_t> bytes(w.Data(), w.Data() + len);
+  uint8_t* buf = bytes.data();
+  // The camera's record sits right after the tag, and the globe's length covers it.
+  ASSERT_EQ(len, 4 + 11 + 52u);
+  EXPECT_EQ(record::Le32(buf), len);
   EXPECT_STREQ(reinterpret_cast<char*>(buf + 4), "savecglobe");
+  EXPECT_STREQ(reinterpret_cast<char*>(buf + 4 + 11 + 4), "saveccamera");
 
   auto other = Build(*dev);
   // Upper-case tags load alike.
   std::memcpy(buf + 4, "SAVECGLOBE", 10);
-  size_t consumed = 0;
-  EXPECT_EQ(other->Load(buf, len, &consumed), 0);
-  EXPECT_EQ(consumed, len);
+  record::Result r = other->Load({buf, len});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.consumed, len);
   EXPECT_EQ(other->Camera()->Eye(), g->Camera()->Eye());
 
   std::memcpy(buf + 4, "savecgloBX", 10);
-  EXPECT_EQ(other->Load(buf, len, &consumed), -1);
-  EXPECT_EQ(consumed, len);
+  r = other->Load({buf, len});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.consumed, len);
   std::memcpy(buf + 4, "savecglobe", 10);
   // An inner record claiming more than the outer record holds.
-  uint8_t bad[256];
-  std::memcpy(bad, buf, len);
-  const uint32_t huge = 1000;
-  std::memcpy(bad + 15, &huge, 4);
-  EXPECT_EQ(other->Load(bad, len, &consumed), -2);
+  std::vector<uint8_t> bad = bytes;
+  record::PutLe32(bad.data() + 15, 1000);
+  EXPECT_EQ(other->Load({bad.data(), len}).status, -2);
 }
 
 TEST_F(GlobeDraw, PopupMenuAndToolBarCommands) {
@@ -397,15 +413,14 @@ TEST_F(GlobeDraw, PopupMenuAndToolBarCommands) {
 
 TEST_F(GlobeDraw, RightClickShowsTheMenuAtTheCursorAndRunsItsCommand) {
   auto dev = MakeDevice();
-  auto g = Build(*dev);
   os::FakeWindowSystem windows;
   windows.SetCursorPos({300, 200});
   windows.QueuePopupMenuAnswer(CGlobe::kHideToolBars);
-  CGlobe::SetWindowSystem(&windows);
+  around.windows = &windows;
+  auto g = Build(*dev);
   const os::LParam at = (120 << 16) | 100;
   g->Message(7, os::WM_RBUTTONDOWN, os::MK_RBUTTON, at);
   g->Message(7, os::WM_RBUTTONUP, 0, at);
-  CGlobe::SetWindowSystem(nullptr);
   ASSERT_EQ(windows.PopupMenus().size(), 1u);
   EXPECT_EQ(windows.PopupMenus()[0].position, (os::Point{300, 200}));
   ASSERT_EQ(windows.PopupMenus()[0].items.size(), 2u);

@@ -23,9 +23,6 @@
 #include "globe/astro/Astronomy.h"
 #include "platform/qt/QtPlatform.h"
 #include "resources/Pack.h"
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-#include "shell/scene/SceneGlobals.h"
-#endif
 
 namespace {
 
@@ -161,15 +158,13 @@ TEST_F(GlobeGl, ScreenshotsMatchReferences) {
   CPack pack;
   pack.Open("pack.dat");
   SetProcessPack(&pack);
-  CGlobe::SetSkyFunction(EquinoxNoon);
-  CGlobe::SetFrameSecondsOverride(0);
-  CCamera::SetIdleTimeout(999.9f);
-#ifdef VELDARIS_GLOBE_HAS_SCENE
-  scene::g_cameraIdleDelay = 999.9f;  // the viewer's camera stays where it is put
-#endif
   globe::GlobeConfig config = globe::GlobeConfig::Defaults();
   config.lineOpacity = 60;
-  auto globe = std::make_unique<CGlobe>(16, 8, 8, device.get(), config, nullptr);
+  CGlobe::Surroundings around;
+  around.device = device.get();
+  around.cameraIdleDelay = 999.9f;  // the viewer's camera stays where it is put
+  auto globe = std::make_unique<CGlobe>(16, 8, 8, around, config);
+  globe->SetSkyFunction(EquinoxNoon);
   fs::current_path(old);
 
   astro::SkyState sky;
@@ -194,12 +189,12 @@ TEST_F(GlobeGl, ScreenshotsMatchReferences) {
   for (const View& v : views) {
     SCOPED_TRACE(v.name);
     const auto rec = CameraRecord(v.eye, v.target);
-    ASSERT_EQ(globe->Camera()->Load(rec.data(), rec.size()), 0);
+    ASSERT_EQ(globe->Camera()->Load({rec.data(), rec.size()}).status, 0);
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     for (int frame = 0; frame < 2; ++frame) {
       device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
       ASSERT_TRUE(gfx::Succeeded(device->BeginScene()));
-      globe->Draw(device.get());
+      globe->Draw(device.get(), 0);
       device->EndScene();
       ASSERT_EQ(device->ReadBackBuffer(pixels.data(), kWidth, kHeight), gfx::kOk);
       device->Present();

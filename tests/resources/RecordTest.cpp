@@ -9,8 +9,7 @@ namespace {
 
 // A parent record with two fields around a nested child, like every persistent class writes.
 std::vector<unsigned char> Sample(const char* parentTag = "saveparent", const char* childTag = "savechild") {
-  std::vector<unsigned char> buffer(256);
-  record::Writer w(buffer.data(), buffer.size());
+  record::Writer w;
   size_t parent = w.Begin(parentTag);
   w.U32(7);
   size_t child = w.Begin(childTag);
@@ -19,8 +18,7 @@ std::vector<unsigned char> Sample(const char* parentTag = "saveparent", const ch
   w.I32(-3);
   w.End(parent);
   EXPECT_TRUE(w.Ok());
-  buffer.resize(w.Size());
-  return buffer;
+  return w.Take();
 }
 
 struct Loaded {
@@ -106,15 +104,19 @@ TEST(Record, ForeignTagsAndLyingLengths) {
   EXPECT_EQ(Load(zeroChild, zeroChild.size()).parent.status, record::kOverrun);
 }
 
-TEST(Record, WriterStopsAtItsCapacity) {
-  unsigned char buffer[16];
-  std::memset(buffer, 0xAA, sizeof buffer);
-  record::Writer w(buffer, 12);
+TEST(Record, WriterGrowsUpToItsLimitOnly) {
+  record::Writer big;
+  for (int i = 0; i < 10000; ++i) big.U32(uint32_t(i));
+  ASSERT_TRUE(big.Ok());
+  ASSERT_EQ(big.Size(), 40000u);
+  EXPECT_EQ(record::Le32(big.Data() + 4 * 9999), 9999u);
+
+  record::Writer w(12);
   size_t start = w.Begin("savex");  // 4 + 6 bytes
   w.U32(1);                         // does not fit
   w.End(start);
   EXPECT_FALSE(w.Ok());
-  EXPECT_EQ(buffer[12], 0xAA);
+  EXPECT_EQ(w.Size(), 10u);
 }
 
 }  // namespace

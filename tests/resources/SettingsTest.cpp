@@ -6,7 +6,7 @@
 #include "platform/os/Registry.h"
 #include "resources-data/DefaultResources.h"
 #include "resources/Settings.h"
-#include "shell/StartupDirectory.h"
+#include "platform/base/StartupDirectory.h"
 
 namespace {
 
@@ -15,12 +15,12 @@ struct SettingsFixture : ::testing::Test {
   std::unique_ptr<ScopedCurrentDir> cwd;
   void SetUp() override {
     os::SetRegistryBackend(os::CreateMemoryRegistry());
-    shell::SetStartupDirectory(dir.path().string());
+    base::SetStartupDirectory(dir.path().string());
     cwd = std::make_unique<ScopedCurrentDir>(dir.path());
   }
   void TearDown() override {
     rcdata::ClearOverrides();
-    shell::SetStartupDirectory("");
+    base::SetStartupDirectory("");
   }
   static std::vector<unsigned char> Default() {
     rcdata::Resource r;
@@ -82,16 +82,16 @@ TEST_F(SettingsFixture, InstallDirRedirectsTheStartupDirectory) {
   rcdata::OverrideForTesting("Veldaris.ini", std::nullopt);
   CSettings settings;
   ASSERT_TRUE(settings.Load());
-  EXPECT_EQ(shell::StartupDirectory(), install.path().string());
+  EXPECT_EQ(base::StartupDirectory(), install.path().string());
   EXPECT_EQ(std::filesystem::current_path(), install.path());
   EXPECT_FALSE(Stored(settings.Globe()).empty());
 
   // A value longer than the 260-byte buffer is not taken.
-  shell::SetStartupDirectory(dir.path().string());
+  base::SetStartupDirectory(dir.path().string());
   os::RegSetString(os::RootKey::CurrentUser, "Software\\Tolvane\\Veldaris", "installdir", std::string(300, 'x'));
   CSettings other;
   other.Load();
-  EXPECT_EQ(shell::StartupDirectory(), dir.path().string());
+  EXPECT_EQ(base::StartupDirectory(), dir.path().string());
 }
 
 TEST_F(SettingsFixture, TruncatedAndOversizedFiles) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "globe/camera/CCamera.h"
+#include "globe/GlobeScenePart.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/FakeWindowSystem.h"
 #include "platform/os/Registry.h"
@@ -12,11 +12,12 @@
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
 #include "resources/Settings.h"
-#include "shell/StartupDirectory.h"
+#include "platform/base/StartupDirectory.h"
 #include "shell/scene/EarthSaver.h"
 #include "shell/scene/FrameClock.h"
 #include "shell/scene/MouseTracker.h"
-#include "shell/scene/SceneGlobals.h"
+#include "shell/scenepart/CViewFrustum.h"
+#include "shell/scenepart/CaptureState.h"
 
 namespace {
 
@@ -56,9 +57,6 @@ class FakePart : public ScenePart {
   const char* tag_;
 };
 
-// The factories the program registers, before any test replaces them.
-const ScenePartFactories g_programFactories = SceneFactories();
-
 FakePart* g_globe = nullptr;
 FakePart* g_widgets = nullptr;
 FakePart* g_panel = nullptr;
@@ -67,11 +65,12 @@ struct SceneFixture : ::testing::Test {
   fs::path dir;
   fs::path savedCwd = fs::current_path();
   std::unique_ptr<gfx::RecordingDevice> device;
+  SceneSetup setup;
 
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "veldaris-scene-XXXXXX").string();
     dir = mkdtemp(pattern.data());
-    shell::SetStartupDirectory(dir.string());
+    base::SetStartupDirectory(dir.string());
     fs::current_path(dir);
     os::SetRegistryBackend(os::CreateMemoryRegistry());
     gfx::PresentParameters params;
@@ -82,19 +81,17 @@ struct SceneFixture : ::testing::Test {
     device = std::make_unique<gfx::RecordingDevice>(params, caps, 32u << 20,
                                                     gfx::DisplayMode{1000, 600, 60, gfx::Format::X8R8G8B8});
     g_log.clear();
-    scene::g_captureState = scene::kCaptureGlobe;
-    scene::g_cameraIdleDelay = 0;
+    scene::CaptureState() = scene::kCaptureGlobe;
     MouseTracker().Reset();
     InstallFactories(true, true, true);
   }
   void TearDown() override {
-    SceneFactories() = ScenePartFactories();
     rcdata::ClearOverrides();
     fs::current_path(savedCwd);
     fs::remove_all(dir);
   }
-  static void InstallFactories(bool widgets, bool globe, bool panel) {
-    ScenePartFactories& f = SceneFactories();
+  void InstallFactories(bool widgets, bool globe, bool panel) {
+    ScenePartFactories& f = setup.factories;
     f = ScenePartFactories();
     if (widgets)
       f.widgetManager = [](const SceneContext&) {
@@ -126,15 +123,19 @@ struct SceneFixture : ::testing::Test {
 
 TEST_F(SceneFixture, CreationBuildsPartsInOrderAndSharedObjectsOnce) {
   {
-    CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+    CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
     EXPECT_EQ(g_log, (std::vector<std::string>{"new widgets", "new globe", "new panel"}));
-    EXPECT_TRUE(CEarthSaver::SharedObjectsExist());
+    EXPECT_TRUE(setup.shared.exist);
     EXPECT_NE(FrameClock(), nullptr);
     EXPECT_NE(ProcessSettings(), nullptr);
     EXPECT_NE(ProcessPack(), nullptr);
     EXPECT_EQ(gfx::CurrentDevice(), device.get());
-    EXPECT_EQ(scene::g_availableTextureMemory, 32u << 20);
-    EXPECT_FLOAT_EQ(scene::g_cameraIdleDelay, 999.9f);
+    EXPECT_EQ(scene.Context().textureMemory, 32u << 20);
+    EXPECT_FLOAT_EQ(scene.Context().cameraIdleDelay, 999.9f);
+    EXPECT_EQ(scene.Context().runMode, shell::RunMode::Viewer);
+    EXPECT_EQ(scene.Context().frustum, scene.Frustum());
+    ASSERT_NE(scene.Frustum(), nullptr);
+    EXPECT_EQ(scene.Frustum()->Width(), 1000);
     EXPECT_EQ(scene.Width(), 1000);
     EXPECT_FLOAT_EQ(scene.TanHorizontal(), 500.0f / 600.0f);
     EXPECT_FLOAT_EQ(scene.TanVertical(), 0.5f);
@@ -149,14 +150,14 @@ TEST_F(SceneFixture, CreationBuildsPartsInOrderAndSharedObjectsOnce) {
     scene.Rebuild(device.get(), shell::RunMode::Viewer);
     EXPECT_EQ(FrameClock(), clock);  // shared objects survive a rebuild
   }
-  EXPECT_FALSE(CEarthSaver::SharedObjectsExist());
+  EXPECT_FALSE(setup.shared.exist);
   EXPECT_EQ(FrameClock(), nullptr);
   EXPECT_EQ(ProcessPack(), nullptr);
   EXPECT_EQ(gfx::CurrentDevice(), nullptr);
 }
 
 TEST_F(SceneFixture, DrawOrderWithLightingOffForPanelAndWidgets) {
-  CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   g_log.clear();
   scene.Draw(*device);
   EXPECT_EQ(g_log, (std::vector<std::string>{"draw globe", "draw panel", "draw widgets"}));
@@ -173,7 +174,7 @@ TEST_F(SceneFixture, DrawOrderWithLightingOffForPanelAndWidgets) {
 }
 
 TEST_F(SceneFixture, InputFollowsTheCaptureState) {
-  CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   g_globe->consumes = g_panel->consumes = g_widgets->consumes = 0;
   struct Step {
     uint32_t message;
@@ -201,7 +202,7 @@ TEST_F(SceneFixture, InputFollowsTheCaptureState) {
     g_log.clear();
     EXPECT_EQ(scene.Input(0, s.message, 0, 0), s.result) << i;
     EXPECT_EQ(g_log, s.offered) << i;
-    EXPECT_EQ(scene::g_captureState, s.captureAfter) << i;
+    EXPECT_EQ(scene::CaptureState(), s.captureAfter) << i;
   }
   // The tracker sees every message.
   scene.Input(0, os::WM_LBUTTONDOWN, 0, 0);
@@ -212,9 +213,9 @@ TEST_F(SceneFixture, InputFollowsTheCaptureState) {
   scene.Teardown();
   scene.Rebuild(device.get(), shell::RunMode::Viewer);
   for (int state : {1, 2, 3}) {
-    scene::g_captureState = state;
+    scene::CaptureState() = state;
     EXPECT_EQ(scene.Input(0, os::WM_MOUSEMOVE, 0, 0), 0);
-    EXPECT_EQ(scene::g_captureState, state);
+    EXPECT_EQ(scene::CaptureState(), state);
   }
 
   // Without a widget manager the globe still gets what nobody has captured.
@@ -222,19 +223,19 @@ TEST_F(SceneFixture, InputFollowsTheCaptureState) {
   scene.Teardown();
   scene.Rebuild(device.get(), shell::RunMode::Viewer);
   g_globe->consumes = os::WM_LBUTTONDOWN;
-  scene::g_captureState = scene::kCaptureNone;
+  scene::CaptureState() = scene::kCaptureNone;
   g_log.clear();
   EXPECT_EQ(scene.Input(0, os::WM_MOUSEMOVE, 0, 0), 0);
-  EXPECT_EQ(scene::g_captureState, scene::kCaptureNone);
+  EXPECT_EQ(scene::CaptureState(), scene::kCaptureNone);
   EXPECT_EQ(scene.Input(0, os::WM_LBUTTONDOWN, 0, 0), 1);
-  EXPECT_EQ(scene::g_captureState, scene::kCaptureGlobe);
+  EXPECT_EQ(scene::CaptureState(), scene::kCaptureGlobe);
   EXPECT_EQ(g_log, (std::vector<std::string>{"input globe", "input globe"}));
 }
 
 TEST_F(SceneFixture, StateSurvivesDeviceResetAndRestartThroughTheStateFile) {
   ASSERT_FALSE(fs::exists(dir / "3dari.ini"));
   {
-    CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+    CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
     EXPECT_EQ(g_panel->value, 0u);  // the default resource's first payload word
     g_globe->value = 11;
     g_widgets->value = 22;
@@ -254,31 +255,31 @@ TEST_F(SceneFixture, StateSurvivesDeviceResetAndRestartThroughTheStateFile) {
   EXPECT_EQ(record::Le32(&file[4]), file.size());
   EXPECT_STREQ(reinterpret_cast<const char*>(&file[12]), "savecearthsaver");
 
-  CEarthSaver restarted(device.get(), shell::RunMode::Viewer);
+  CEarthSaver restarted(device.get(), shell::RunMode::Viewer, setup);
   EXPECT_EQ(g_globe->value, 44u);
   EXPECT_EQ(restarted.ReadStateFile("3dari.ini"), int(file.size()));
 }
 
 TEST_F(SceneFixture, AbsentPartsKeepTheirRecordsInTheFile) {
   {
-    CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+    CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
     g_globe->value = 77;
     scene.Teardown();
   }
   InstallFactories(true, false, true);
   {
-    CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+    CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
     scene.Teardown();
   }
   InstallFactories(true, true, true);
-  CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   EXPECT_EQ(g_globe->value, 77u);
 }
 
 TEST_F(SceneFixture, SaverNeverWritesTheStateFile) {
   {
-    CEarthSaver scene(device.get(), shell::RunMode::Saver);
-    EXPECT_FLOAT_EQ(scene::g_cameraIdleDelay, 0.0f);
+    CEarthSaver scene(device.get(), shell::RunMode::Saver, setup);
+    EXPECT_FLOAT_EQ(scene.Context().cameraIdleDelay, 0.0f);
     scene.Teardown();
     scene.Rebuild(device.get(), shell::RunMode::Saver);
     scene.Teardown();
@@ -287,7 +288,7 @@ TEST_F(SceneFixture, SaverNeverWritesTheStateFile) {
 }
 
 TEST_F(SceneFixture, ForeignDamagedOrMissingStateFiles) {
-  CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   g_globe->value = 5;
   scene.Teardown();
   std::vector<unsigned char> good = StateFile();
@@ -345,24 +346,19 @@ Matrix4 MarkedProjection(float zNear, float zFar) {
 }
 
 TEST_F(SceneFixture, GlobePartUsesTheHostsProjectionMenusAndIdleDelay) {
-  SceneFactories() = g_programFactories;
+  setup.factories = ScenePartFactories{};
+  setup.factories.globe = globe::MakeGlobeScenePart;
   os::FakeWindowSystem windows;
-  SceneHost host;
-  host.projection = &MarkedProjection;
-  host.windows = &windows;
-  SetSceneHost(host);
-  struct HostReset {
-    ~HostReset() { SetSceneHost(SceneHost{}); }  // the window layer dies with this test
-  } hostReset;
+  setup.host.projection = &MarkedProjection;
+  setup.host.windows = &windows;
   device->SetRecordVertexData(false);
 
   for (shell::RunMode mode : {shell::RunMode::Viewer, shell::RunMode::Saver}) {
     SCOPED_TRACE(int(mode));
-    scene::g_cameraIdleDelay = 0;  // the initial value
     g_projectionCalls = 0;
-    CEarthSaver scene(device.get(), mode);
+    CEarthSaver scene(device.get(), mode, setup);
     ASSERT_NE(scene.Globe(), nullptr);
-    EXPECT_FLOAT_EQ(CCamera::IdleTimeout(), mode == shell::RunMode::Saver ? 0.0f : 999.9f);
+    EXPECT_FLOAT_EQ(scene.Context().cameraIdleDelay, mode == shell::RunMode::Saver ? 0.0f : 999.9f);
 
     device->ClearRecords();
     gfx::SetCurrentDevice(nullptr);  // another unit drew last
@@ -377,6 +373,8 @@ TEST_F(SceneFixture, GlobePartUsesTheHostsProjectionMenusAndIdleDelay) {
     for (const auto& draw : device->Draws())
       sawMarked |= draw.projection.m[0][0] == marked.m[0][0] && draw.projection.m[2][0] == marked.m[2][0];
     EXPECT_TRUE(sawMarked) << "no draw used the host's projection";
+    // The globe moved the scene's frustum to its camera, outside the globe.
+    EXPECT_GT(Vec3Length(scene.Frustum()->CameraPosition()), 63.71f);
 
     const size_t menusBefore = windows.PopupMenus().size();
     const os::LParam at = os::LParam(40 | (30 << 16));
@@ -389,8 +387,8 @@ TEST_F(SceneFixture, GlobePartUsesTheHostsProjectionMenusAndIdleDelay) {
   }
 
   // Without a host the globe falls back to its own viewport projection and shows no menu.
-  SetSceneHost(SceneHost{});
-  CEarthSaver scene(device.get(), shell::RunMode::Viewer);
+  setup.host = SceneHost{};
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   g_projectionCalls = 0;
   device->BeginScene();
   scene.Draw(*device);

@@ -9,7 +9,7 @@
 #include "ShellFixture.h"
 #include "shell/ShellHooks.h"
 #include "shell/scene/EarthSaver.h"
-#include "shell/scene/SceneParts.h"
+#include "shell/scenepart/ScenePart.h"
 
 namespace shell {
 namespace {
@@ -98,20 +98,11 @@ TEST_F(ShellTest, FailedResetsEndTheFrameAndAreRetried) {
   EXPECT_TRUE(app->HasError());
 }
 
-// Puts back the scene's part factories when the test ends.
-class FactoriesGuard {
- public:
-  FactoriesGuard() : saved_(SceneFactories()) {}
-  ~FactoriesGuard() { SceneFactories() = saved_; }
-
- private:
-  ScenePartFactories saved_;
-};
-
 TEST_F(ShellTest, SceneWithoutAGlobeClearsTheScreenEachFrame) {
-  FactoriesGuard guard;
-  SceneFactories() = ScenePartFactories{};
-  StartWithUnits("veldaris /t");
+  Start("veldaris /t");
+  app->SceneFactories() = ScenePartFactories{};
+  ASSERT_FALSE(app->HasError());
+  app->CreateUnits();
   ASSERT_NE(app->CurrentScene(), nullptr);
   ASSERT_EQ(app->CurrentScene()->Globe(), nullptr);
   Device()->ClearRecords();

@@ -38,9 +38,10 @@ class NestingPart : public ScenePart {
 
 CEarthSaver& Scene() {
   static CEarthSaver* scene = [] {
-    SceneFactories().globe = [](const SceneContext&) { return std::make_unique<NestingPart>("savecglobe"); };
-    SceneFactories().musicPanel = [](const SceneContext&) { return std::make_unique<NestingPart>("savesoundvisual"); };
-    return new CEarthSaver(nullptr, shell::RunMode::Saver);
+    auto* setup = new SceneSetup;  // lives as long as the fuzzing process
+    setup->factories.globe = [](const SceneContext&) { return std::make_unique<NestingPart>("savecglobe"); };
+    setup->factories.musicPanel = [](const SceneContext&) { return std::make_unique<NestingPart>("savesoundvisual"); };
+    return new CEarthSaver(nullptr, shell::RunMode::Saver, *setup);
   }();
   return *scene;
 }
@@ -50,12 +51,11 @@ CEarthSaver& Scene() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CEarthSaver& scene = Scene();
   scene.Load({data, size});
-  std::vector<unsigned char> buffer(CEarthSaver::kStateBuffer);
-  record::Writer w(buffer.data(), buffer.size());
+  record::Writer w(CEarthSaver::kStateBuffer);
   scene.Save(w);
   if (!w.Ok()) return 0;
   // What the scene writes it must read back whole.
-  record::Result again = scene.Load({buffer.data(), w.Size()});
+  record::Result again = scene.Load({w.Data(), w.Size()});
   if (again.status != record::kLoaded || again.consumed != w.Size()) __builtin_trap();
   return 0;
 }

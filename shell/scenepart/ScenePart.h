@@ -1,7 +1,7 @@
 #pragma once
-// How the scene root meets the parts it owns. The globe, the widget manager and the music
-// panel are made by factories their libraries register at start; a factory that is not
-// registered, or returns null, leaves that part absent.
+// What a scene part is built against: the part interface the scene root drives every frame,
+// and the context it hands each part at construction. Parts take everything they need from
+// the context; they never reach up into the scene root or the application.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,9 +10,11 @@
 #include "platform/math/Math3D.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
+#include "shell/scenepart/RunMode.h"
 
 class CFontTexture;
 class CSettings;
+class CViewFrustum;
 
 namespace os {
 class WindowSystem;
@@ -42,15 +44,10 @@ class SceneProcessObject {
 struct SceneHost {
   // The projection of the current render unit (its share of all rendered screens); null
   // leaves each part with a projection of its device's viewport.
-  Matrix4 (*projection)(float zNear, float zFar) = nullptr;
+  std::function<Matrix4(float zNear, float zFar)> projection;
   // The window layer that shows popup menus; null means no menus.
   os::WindowSystem* windows = nullptr;
 };
-
-// Installs the host for every scene built from now on and for the parts that already exist
-// (the application sets it at start and clears it before its window layer goes away).
-void SetSceneHost(const SceneHost& host);
-const SceneHost& CurrentSceneHost();
 
 // What a part is built with.
 struct SceneContext {
@@ -58,13 +55,24 @@ struct SceneContext {
   float fieldOfView = 0;
   int width = 0;
   int height = 0;
+  shell::RunMode runMode = shell::RunMode::Viewer;
+  // Seconds without input before the camera starts its own flight: 999.9 outside the
+  // screensaver, 0 in it.
+  float cameraIdleDelay = 0;
+  // Texture memory the device reported when the scene was built.
+  uint32_t textureMemory = 0;
   CFontTexture* font = nullptr;
   CSettings* settings = nullptr;
   SceneProcessObject* musicPlayer = nullptr;
   ScenePart* widgetManager = nullptr;  // made before the globe and the music panel
+  // The scene's view volume: the globe updates it every frame after the camera moves; every
+  // other part reads it.
+  CViewFrustum* frustum = nullptr;
   SceneHost host;
 };
 
+// How the scene root makes its parts; an empty factory, or one that returns null, leaves that
+// part absent. The application fills these in (it is the only layer that knows every part).
 struct ScenePartFactories {
   using PartFactory = std::function<std::unique_ptr<ScenePart>(const SceneContext&)>;
   PartFactory widgetManager;
@@ -73,5 +81,3 @@ struct ScenePartFactories {
   // Returns null when the music settings switch the player off.
   std::function<std::unique_ptr<SceneProcessObject>(CSettings&)> musicPlayer;
 };
-
-ScenePartFactories& SceneFactories();

@@ -1,4 +1,4 @@
-#include "shell/frustum/CViewFrustum.h"
+#include "shell/scenepart/CViewFrustum.h"
 
 #include <algorithm>
 #include <cmath>
