@@ -1,14 +1,26 @@
-// The default scene state: the scene record with the globe, widget manager and music panel
-// records. The globe's and the widget manager's parts carry no contained records yet, so
-// their objects keep their constructors' values on a first start.
+// The default scene state: the scene record with the globe (the shipped camera view inside),
+// widget manager and music panel records. A first start, or one after the state file was
+// deleted, begins from here.
 #include "DefaultSceneState.h"
 
 #include "resources/Record.h"
 
 namespace {
 
+// The shipped view: over the North Atlantic, looking at the Earth's centre, north up.
+void WriteCamera(record::Writer& w) {
+  const float eye[3] = {155.195f, 85.368f, 62.344f};
+  const float up[3] = {-0.4218f, 0.8907f, -0.1695f};
+  size_t start = w.Begin("saveccamera");
+  for (float f : eye) w.F32(f);
+  for (float f : eye) w.F32(-f);
+  for (float f : up) w.F32(f);
+  w.End(start);
+}
+
 void WriteGlobe(record::Writer& w) {
   size_t start = w.Begin("savecglobe");
+  WriteCamera(w);
   w.End(start);
 }
 

@@ -336,6 +336,24 @@ TEST_F(SceneFixture, ForeignDamagedOrMissingStateFiles) {
   EXPECT_EQ(g_globe->value, 9u);
 }
 
+// Without a state file the scene starts from the compiled-in default: the globe's camera
+// stands at the shipped eye, looking at the centre.
+TEST_F(SceneFixture, FirstStartShowsTheShippedView) {
+  ASSERT_FALSE(fs::exists(dir / "3dari.ini"));
+  setup.factories = ScenePartFactories{};
+  setup.factories.globe = globe::MakeGlobeScenePart;
+  device->SetRecordVertexData(false);
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
+  ASSERT_NE(scene.Globe(), nullptr);
+  ASSERT_TRUE(gfx::Succeeded(device->BeginScene()));
+  scene.Draw(*device);
+  device->EndScene();
+  const Vector3 eye = scene.Frustum()->CameraPosition();
+  EXPECT_NEAR(eye.x, 155.195f, 0.05f);
+  EXPECT_NEAR(eye.y, 85.368f, 0.05f);
+  EXPECT_NEAR(eye.z, 62.344f, 0.05f);
+}
+
 // The real globe part, built by the scene root: it projects through the host's function,
 // shows its menu through the host's window layer and starts its camera with the scene's
 // idle delay.
