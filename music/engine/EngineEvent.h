@@ -1,6 +1,7 @@
 #pragma once
 // Engine events: an integer code plus a code-dependent payload. An event posted to the player
 // belongs to the player; an event sent to listeners stays with its sender.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,9 +28,11 @@ enum EventCode : int {
   kEvent_Unpause = 22,
   kEvent_TogglePause = 24,
   kEvent_Playing = 26,
+  kEvent_Seek = 27,
   kEvent_ErrorText = 28,
   kEvent_MpegInfo = 29,
   kEvent_ShuffleChanged = 34,
+  kEvent_SetEqualizer = 38,
   kEvent_BufferLevels = 44,
   kEvent_StatusText = 46,
   kEvent_ItemsRemoved = 59,
@@ -93,6 +96,19 @@ struct BufferLevelsEvent : EngineEvent {
   bool buffering = false;
   int32_t inputPercent = 0;
   int32_t outputPercent = 0;
+};
+
+// Moves the playing track to a frame (handled by the output stage).
+struct SeekEvent : EngineEvent {
+  explicit SeekEvent(int32_t f) : EngineEvent(kEvent_Seek), frame(f) {}
+  int32_t frame;
+};
+
+// The 32 subband gains of the decoder and whether it applies them.
+struct EqualizerEvent : EngineEvent {
+  EqualizerEvent(const std::array<float, 32>& g, bool on) : EngineEvent(kEvent_SetEqualizer), gains(g), enabled(on) {}
+  std::array<float, 32> gains;
+  bool enabled;
 };
 
 struct PlaylistItemEvent : EngineEvent {

@@ -375,6 +375,17 @@ bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
       return false;
     }
 
+    // Both act on the current pipeline only; without one there is nothing to change.
+    case kEvent_Seek:
+      if (const auto* seek = dynamic_cast<const SeekEvent*>(event.get()); seek && pipeline_)
+        pipeline_->seek(seek->frame);
+      return false;
+
+    case kEvent_SetEqualizer:
+      if (const auto* eq = dynamic_cast<const EqualizerEvent*>(event.get()); eq && decoder_)
+        decoder_->setEqualizer(eq->gains, eq->enabled);
+      return false;
+
     case kEvent_TimeInfo:
       if (!stale && state_ == kPlaying) sendToListeners(*event);
       return false;

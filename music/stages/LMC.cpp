@@ -36,7 +36,13 @@ int LMC::prepare(PullBuffer* input, EventBuffer** out) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   inBuffer_ = input;
   outBuffer_ = std::make_unique<EventBuffer>(kInitialOutputBytes, 0, context_ ? context_->log : nullptr);
-  if (!thread_.create([this] { run(); }, "music-decoder")) return kError_DecoderThread;
+  if (!thread_.create(
+          [this] {
+            run();
+            markStopped();
+          },
+          "music-decoder"))
+    return kError_DecoderThread;
   if (out) *out = outBuffer_.get();
   return kError_NoErr;
 }
@@ -253,7 +259,13 @@ void LMC::frameLoop() {
     }
     bool decoded = false;
     while (!decoded) {
-      if (paused_) pauseSem_.acquire();
+      if (paused_) {
+        // A seek pauses this stage while it empties the buffers and moves the input; the
+        // frame is started again afterwards, with a marker carrying the new frame number.
+        parkWhilePaused();
+        if (exit_) return;
+        break;
+      }
       if (exit_) return;
       uint8_t* out = nullptr;
       int r = outBuffer_->beginWrite(&out, static_cast<size_t>(decodedFrameSize_));
@@ -283,8 +295,13 @@ void LMC::frameLoop() {
         outBuffer_->endWrite(0);
         outBuffer_->acceptEvent(InBandEvent::endOfStream());
         // Only a seek clears the input's end of stream and lets decoding go on.
-        while (!exit_ && !paused_ && inBuffer_->endOfStream()) startSem_.tryAcquireFor(std::chrono::milliseconds(50));
-        if (exit_ || inBuffer_->endOfStream()) return;
+        while (!exit_ && inBuffer_->endOfStream()) {
+          if (paused_)
+            parkWhilePaused();
+          else
+            startSem_.tryAcquireFor(std::chrono::milliseconds(50));
+        }
+        if (exit_) return;
         break;
       }
       if (r != kError_NoErr) {
@@ -333,7 +350,7 @@ void LMC::frameLoop() {
       }
       decoded = true;
     }
-    ++frameNumber_;
+    if (decoded) ++frameNumber_;
   }
 }
 

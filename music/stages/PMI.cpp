@@ -43,7 +43,12 @@ int PMI::prepare(PullBuffer** out) {
     reportError(text);
     return r;
   }
-  if (!thread_.create([this] { run(); }, "music-input")) {
+  if (!thread_.create(
+          [this] {
+            run();
+            markStopped();
+          },
+          "music-input")) {
     reportError("Could not run the input plugin.");
     return kError_CreateThreadFailed;
   }
@@ -114,7 +119,7 @@ void PMI::run() {
   PullBuffer* buffer = buffer_.get();
   while (!exit_) {
     if (paused_) {
-      pauseSem_.acquire();
+      parkWhilePaused();
       continue;
     }
     bool wait = buffer->endOfStream();

@@ -117,6 +117,10 @@ int PMO::seek(int32_t frame) {
   pause();
   decoder_->pause();
   input_->pause();
+  // Nothing may be written into the buffers while they are emptied: a frame marker or a piece
+  // of the old position would survive the seek.
+  decoder_->waitUntilParked(std::chrono::seconds(2));
+  input_->waitUntilParked(std::chrono::seconds(2));
   eventBuffer_->clear();
   const int r = decoder_->changePosition(frame);
   input_->resume();

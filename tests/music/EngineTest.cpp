@@ -2,9 +2,12 @@
 // needed): transport rules, skipping of undecodable items, the quit handshake, command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "MusicTestSupport.h"
@@ -174,6 +177,47 @@ TEST_F(Engine, NoSoundDeviceIsSilentWithoutError) {
   ASSERT_TRUE(ev.waitForCount(kEvent_MediaInfo, 2, 10s));
   EXPECT_EQ(ev.trackNumbers().back(), 2);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// A seek goes to the output stage, which moves the whole pipeline: after the seek (done while
+// paused, so that no time passes) the elapsed time resumes at the frame asked for. Neither the
+// seek nor the equaliser setting is passed on to the listeners, with or without a pipeline.
+TEST_F(Engine, SeekMovesThePipelineAndIsNotForwarded) {
+  // Outlive the engine, whose service thread runs the actions below.
+  std::mutex mutex;
+  std::vector<float> elapsed;  // until the end of the first pass through the track
+  bool trackDone = false;
+  EngineHarness engine({silence}, false);  // 230 frames of 26.1 ms
+  auto& ev = engine.events();
+  ev.onCode(kEvent_TimeInfo, [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!trackDone) elapsed.push_back(ev.lastElapsed());
+  });
+  ev.onCode(kEvent_TrackDone, [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    trackDone = true;
+  });
+  std::array<float, 32> gains;
+  gains.fill(1.0f);
+  engine.player().acceptEvent(std::make_unique<SeekEvent>(100));  // no pipeline yet
+  engine.player().acceptEvent(std::make_unique<EqualizerEvent>(gains, false));
+  engine.post(kEvent_Play);
+  ASSERT_TRUE(ev.waitForCount(kEvent_TimeInfo, 1, 10s));
+  engine.post(kEvent_Pause);
+  ASSERT_TRUE(ev.waitForCount(kEvent_Paused, 1, 5s));
+  engine.player().acceptEvent(std::make_unique<SeekEvent>(200));  // 5.22 s
+  engine.player().acceptEvent(std::make_unique<EqualizerEvent>(gains, true));
+  engine.post(kEvent_Play);
+  ASSERT_TRUE(ev.waitForCount(kEvent_TrackDone, 1, 20s));
+
+  EXPECT_EQ(ev.count(kEvent_Seek), 0);
+  EXPECT_EQ(ev.count(kEvent_SetEqualizer), 0);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_FALSE(elapsed.empty());
+  // Before the pause the track had barely begun; after it, the time goes on from frame 200
+  // (5.22 s) and the stretch in between is never played.
+  EXPECT_EQ(std::count_if(elapsed.begin(), elapsed.end(), [](float s) { return s > 2.5f && s < 5.2f; }), 0);
+  EXPECT_GE(*std::max_element(elapsed.begin(), elapsed.end()), 5.2f);
 }
 
 TEST_F(Engine, UnknownCodesAreLoggedAndDropped) {
