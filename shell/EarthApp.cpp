@@ -27,6 +27,7 @@ CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) 
   sceneSetup_ = std::make_unique<SceneSetup>();
   sceneSetup_->host.projection = [this](float zNear, float zFar) { return ScreenProjection(zNear, zFar); };
   sceneSetup_->host.windows = windows_;
+  sceneSetup_->host.frameStats = &FrameStats();
   sceneSetup_->factories.globe = globe::MakeGlobeScenePart;
   LoadOptions();
   base::SeedRandom(static_cast<uint32_t>(os::UnixTimeSeconds()));

@@ -106,6 +106,8 @@ HResult CSaverShell::ListDevices() {
       if (monitors_[m].handle != 0 && monitors_[m].handle == monitorHandle) {
         info.monitor = static_cast<int>(m);
         monitors_[m].adapter = static_cast<int>(a);
+        // The display device's own name (the renderer's), beside the screen's.
+        monitors_[m].adapterName = info.identifier.description;
         break;
       }
     }

@@ -10,8 +10,8 @@
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
 #include "resources/Settings.h"
-#include "shell/scene/FrameClock.h"
-#include "shell/scene/MouseTracker.h"
+#include "shell/scenepart/FrameClock.h"
+#include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/CaptureState.h"
 

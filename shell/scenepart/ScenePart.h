@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/math/Math3D.h"
@@ -47,6 +48,9 @@ struct SceneHost {
   std::function<Matrix4(float zNear, float zFar)> projection;
   // The window layer that shows popup menus; null means no menus.
   os::WindowSystem* windows = nullptr;
+  // The current render unit's frames-per-second text, owned by the application and valid as
+  // long as it; null when there is none.
+  const std::string* frameStats = nullptr;
 };
 
 // What a part is built with.

@@ -14,8 +14,8 @@
 #include "resources/Settings.h"
 #include "platform/base/StartupDirectory.h"
 #include "shell/scene/EarthSaver.h"
-#include "shell/scene/FrameClock.h"
-#include "shell/scene/MouseTracker.h"
+#include "shell/scenepart/FrameClock.h"
+#include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/CaptureState.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/scene/FrameClock.h"
-#include "shell/scene/MouseTracker.h"
+#include "shell/scenepart/FrameClock.h"
+#include "shell/scenepart/MouseTracker.h"
 
 namespace {
 

@@ -17,6 +17,11 @@ TEST_F(ShellTest, SaverCoversEveryMonitorAndRendersTheFirstHardwareOne) {
   ASSERT_FALSE(app->HasError());
   const auto& monitors = app->Monitors();
   ASSERT_EQ(monitors.size(), 2u);
+  // Each screen names its display device by the device's description and itself by its own.
+  EXPECT_EQ(monitors[0].adapterName, "Left SW");
+  EXPECT_EQ(monitors[0].monitorName, "Left");
+  EXPECT_EQ(monitors[1].adapterName, "Right HAL");
+  EXPECT_EQ(monitors[1].monitorName, "Right");
   for (const MonitorInfo& m : monitors) {
     const os::WindowDesc* desc = W().Description(m.window);
     ASSERT_NE(desc, nullptr);

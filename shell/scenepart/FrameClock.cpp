@@ -1,4 +1,4 @@
-#include "shell/scene/FrameClock.h"
+#include "shell/scenepart/FrameClock.h"
 
 #include "platform/os/System.h"
 

@@ -1,4 +1,4 @@
-#include "shell/scene/MouseTracker.h"
+#include "shell/scenepart/MouseTracker.h"
 
 #include "platform/os/InputMessages.h"
 
