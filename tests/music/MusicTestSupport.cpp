@@ -95,12 +95,17 @@ bool TwoLame(const std::string& wav, const std::string& mp2, const std::string& 
   return std::system(cmd.c_str()) == 0;
 }
 
-std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& file, int* channels, int* sampleRate) {
+std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& file, int* channels, int* sampleRate,
+                                     const std::array<float, 32>* gains) {
   namespace mpeg = veldaris::mpeg;
   std::vector<int16_t> pcm;
   const auto sync = mpeg::synchroniseStream(file.data(), file.size(), 32);
   if (!sync) return pcm;
   mpeg::MpegDecoderCore core;
+  if (gains) {
+    core.setEqualizerGains(*gains);
+    core.setEqualizerEnabled(true);
+  }
   if (!core.init(sync->first.header, sync->first.frameSize)) return pcm;
   const auto info = core.info();
   if (channels) *channels = info.channels;

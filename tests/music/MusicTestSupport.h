@@ -3,6 +3,7 @@
 // system's encoders, a reference decode with the decoder core, and an event recorder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,7 +53,9 @@ std::vector<uint8_t> SilentLayerTwo(int frames, bool mono = false);
 std::vector<uint8_t> SilentLayerOne(int frames);
 
 // Decodes a file with the decoder core alone, from its first synchronised frame.
-std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& file, int* channels, int* sampleRate);
+// gains: the subband gains to apply (none: the core's default, no equaliser).
+std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& file, int* channels, int* sampleRate,
+                                     const std::array<float, 32>* gains = nullptr);
 
 // Collects the events the controller sees; waits for conditions with a timeout.
 class EventRecorder {

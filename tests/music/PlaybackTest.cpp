@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -100,6 +101,60 @@ TEST_F(Playback, SoundCardReceivesTheDecodedAudio) {
     const size_t expected = ref.size() - r0;
     // The device may stop up to a quarter frame early at the very end.
     EXPECT_GE(same + static_cast<size_t>(c.samplesPerFrame * channels / 4), expected)
+        << "matched " << same << " of " << expected << " samples";
+  }
+}
+
+// Code 38 sets the decoder's subband gains: what reaches the sound card is the decoder's output
+// with those gains applied when they are switched on, and the plain output when they are not.
+// The pipeline is built unstarted first, so that every frame is decoded with the setting.
+TEST_F(Playback, EqualiserSettingReachesTheDecoder) {
+  const std::string file = encode("eq.mp3", 44100, 2, 1.5, false, "-b 128");
+  std::array<float, 32> gains;
+  for (size_t band = 0; band < gains.size(); ++band) gains[band] = band < 4 ? 1.0f : band < 16 ? 0.25f : 0.0f;
+  struct Case {
+    const char* name;
+    bool enabled;
+  };
+  for (const Case c : {Case{"switched on", true}, Case{"switched off", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string card = dir.file(std::string("eq-") + c.name + ".card");
+    const std::string kept = card + ".kept";
+    musictest::UseTestEnvironment("disk");
+    setenv("SDL_DISKAUDIOFILE", card.c_str(), 1);
+    std::atomic<bool> copied{false};  // outlives the engine, whose thread uses it
+    {
+      EngineHarness engine({file}, false);
+      engine.events().onCode(kEvent_TrackDone, [&] {
+        if (!copied.exchange(true)) std::filesystem::copy_file(card, kept);
+      });
+      engine.post(kEvent_PlayPaused);
+      engine.player().acceptEvent(std::make_unique<EqualizerEvent>(gains, c.enabled));
+      engine.post(kEvent_Play);
+      ASSERT_TRUE(engine.events().waitForCount(kEvent_TrackDone, 1, 20s));
+      ASSERT_TRUE(copied);
+      engine.post(kEvent_Stop);
+      EXPECT_EQ(engine.events().count(kEvent_SetEqualizer), 0);
+    }
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    int channels = 0, rate = 0;
+    const auto ref =
+        musictest::ReferenceDecode(musictest::ReadFile(file), &channels, &rate, c.enabled ? &gains : nullptr);
+    if (c.enabled) {
+      const auto plain = musictest::ReferenceDecode(musictest::ReadFile(file), nullptr, nullptr);
+      ASSERT_NE(ref, plain) << "these gains must change the audio";
+    }
+    const auto got = Samples(musictest::ReadFile(kept));
+    const size_t r0 = FirstNonZero(ref, channels);
+    const size_t g0 = FirstNonZero(got, channels);
+    ASSERT_LT(r0, ref.size());
+    ASSERT_LT(g0, got.size()) << "nothing but silence reached the device";
+    size_t same = 0;
+    while (r0 + same < ref.size() && g0 + same < got.size() && ref[r0 + same] == got[g0 + same]) ++same;
+    const size_t expected = ref.size() - r0;
+    // The device may stop up to a quarter frame early at the very end.
+    EXPECT_GE(same + static_cast<size_t>(1152 * channels / 4), expected)
         << "matched " << same << " of " << expected << " samples";
   }
 }
