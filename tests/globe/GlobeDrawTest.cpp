@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -328,9 +329,7 @@ TEST_F(GlobeDraw, SceneFrustumFollowsTheCameraEveryFrame) {
   CViewFrustum frustum(800, 600);
   around.frustum = &frustum;
   auto g = Build(*dev);
-  const struct {
-    Vector3 eye;
-  } views[] = {{{0, 0, -250}}, {{300, 40, 0}}, {{0, 0, -250}}};
+  const struct { Vector3 eye; } views[] = {{{0, 0, -250}}, {{300, 40, 0}}, {{0, 0, -250}}};
   for (const auto& v : views) {
     const auto rec = CameraRecordBytes(v.eye, {0, 0, 0}, {0, 1, 0});
     ASSERT_EQ(g->Camera()->Load({rec.data(), rec.size()}).status, 0);
@@ -340,6 +339,87 @@ TEST_F(GlobeDraw, SceneFrustumFollowsTheCameraEveryFrame) {
     // The globe in front is seen; a point behind the camera is not.
     EXPECT_NE(frustum.Classify({0, 0, 0}, 63.71f), CViewFrustum::kOutside);
     EXPECT_EQ(frustum.Classify(v.eye * 2.0f, 1.0f), CViewFrustum::kOutside);
+  }
+}
+
+// The states the program sets once when the device is made (the fixed-function path).
+void SetProgramDefaultStates(gfx::Device& device) {
+  using gfx::RenderState;
+  using gfx::TextureStageState;
+  device.SetTextureStageState(0, TextureStageState::ColorOp, gfx::kTopModulate);
+  device.SetTextureStageState(0, TextureStageState::ColorArg1, gfx::kTaTexture);
+  device.SetTextureStageState(0, TextureStageState::ColorArg2, gfx::kTaDiffuse);
+  device.SetTextureStageState(0, TextureStageState::AlphaOp, gfx::kTopModulate);
+  device.SetTextureStageState(0, TextureStageState::AlphaArg1, gfx::kTaTexture);
+  device.SetTextureStageState(0, TextureStageState::AlphaArg2, gfx::kTaCurrent);
+  device.SetTextureStageState(1, TextureStageState::ColorOp, gfx::kTopDisable);
+  device.SetTextureStageState(1, TextureStageState::AlphaOp, gfx::kTopDisable);
+  device.SetTextureStageState(0, TextureStageState::AddressU, gfx::kTaddressClamp);
+  device.SetTextureStageState(0, TextureStageState::AddressV, gfx::kTaddressClamp);
+  device.SetTextureStageState(0, TextureStageState::MagFilter, gfx::kTexfLinear);
+  device.SetTextureStageState(0, TextureStageState::MinFilter, gfx::kTexfLinear);
+  device.SetTextureStageState(0, TextureStageState::MipFilter, gfx::kTexfLinear);
+  device.SetRenderState(RenderState::CullMode, gfx::kCullCcw);
+  device.SetRenderState(RenderState::SpecularEnable, 1);
+  device.SetRenderState(RenderState::DitherEnable, 1);
+  device.SetRenderState(RenderState::ZWriteEnable, 1);
+  device.SetRenderState(RenderState::ZEnable, 1);
+  device.SetRenderState(RenderState::AlphaTestEnable, 0);
+  device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+  device.SetRenderState(RenderState::SrcBlend, gfx::kBlendSrcAlpha);
+  device.SetRenderState(RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
+  device.SetRenderState(RenderState::Lighting, 1);
+}
+
+TEST_F(GlobeDraw, FrameRestoresEveryStateItChangesForADraw) {
+  // What the frame leaves for the parts drawn after it; every other render and stage state
+  // must be back where it was.
+  const gfx::RenderState leftChanged[] = {
+      gfx::RenderState::ZEnable,   // off: what follows draws over the globe
+      gfx::RenderState::Lighting,  // the day/night switch
+  };
+  struct Case {
+    const char* name;
+    int oceanOpacity;
+    bool dayNight, wireFrame, inside;
+    void (*sky)(astro::SkyState*);
+  } cases[] = {
+      {"opaque, sky masked", 255, true, false, false, FixedSky},
+      {"transparent: far grid and glow", 239, true, false, false, FixedSky},
+      {"camera inside", 255, true, false, true, FixedSky},
+      {"unlit, wire frame, eclipse", 255, false, true, false, EclipseSky},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    globe::Switches() = globe::GlobeSwitches{};
+    globe::Switches().dayNight = c.dayNight;
+    globe::Switches().wireFrame = c.wireFrame;
+    config.lineOpacity = 80;
+    config.oceanOpacity = c.oceanOpacity;
+    auto dev = MakeDevice();
+    SetProgramDefaultStates(*dev);
+    auto g = Build(*dev);
+    g->SetSkyFunction(c.sky);
+    if (c.inside) {
+      const auto rec = CameraRecordBytes({0, 0, -30}, {0, 0, 0}, {0, 1, 0});
+      ASSERT_EQ(g->Camera()->Load({rec.data(), rec.size()}).status, 0);
+    }
+    const gfx::DeviceState before = dev->State();
+    Frame(*dev, *g);
+    ASSERT_GT(dev->Draws().size(), 10u);
+    const gfx::DeviceState& after = dev->State();
+    for (uint32_t s = 0; s < gfx::kRenderStateCount; ++s) {
+      if (std::find(std::begin(leftChanged), std::end(leftChanged), gfx::RenderState(s)) != std::end(leftChanged))
+        continue;
+      EXPECT_EQ(after.renderStates[s], before.renderStates[s]) << "render state " << s;
+    }
+    for (uint32_t stage = 0; stage < gfx::kMaxTextureStages; ++stage)
+      for (uint32_t t = 0; t < gfx::kTextureStageStateCount; ++t)
+        EXPECT_EQ(after.stageStates[stage][t], before.stageStates[stage][t]) << "stage " << stage << " state " << t;
+    // The states left changed hold what the parts drawn next expect.
+    EXPECT_EQ(after.Get(gfx::RenderState::ZEnable), 0u);
+    EXPECT_EQ(after.Get(gfx::RenderState::Lighting), c.dayNight ? 1u : 0u);
+    EXPECT_EQ(after.textures[0], nullptr);
   }
 }
 
