@@ -8,18 +8,14 @@
 namespace globe {
 namespace {
 
-float gReliefScale = 400.0f;
-
 const Vector3 kLight = {std::cos(1.0466667f) * std::cos(0.5233334f), std::sin(1.0466667f),
                         -std::cos(1.0466667f) * std::sin(0.5233334f)};
 
 }  // namespace
 
-float ReliefScale() { return gReliefScale; }
-void SetReliefScale(float k) { gReliefScale = k; }
-
-void ComputeRelief(const uint32_t* packed, int level, bool shadeLand, bool shadeOcean, ReliefTile* out) {
-  const float h = std::sqrt(std::ldexp(1.0f, level)) * 0.3f * gReliefScale;
+void ComputeRelief(const uint32_t* packed, int level, bool shadeLand, bool shadeOcean, ReliefTile* out,
+                   float reliefScale) {
+  const float h = std::sqrt(std::ldexp(1.0f, level)) * 0.3f * reliefScale;
   auto alt = [packed](int r, int c) { return float(AltitudeOfPacked(packed[r * kTileSize + c])); };
   for (int k = 0; k < kTextureSize; ++k) {
     const int r = kTextureSize - k;  // sample row of this texture row

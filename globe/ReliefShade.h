@@ -8,9 +8,9 @@ namespace globe {
 
 class SurfaceColourTable;
 
-// The relief height scale K; the terrain engine sets it once from its level count.
-float ReliefScale();
-void SetReliefScale(float k);
+// The relief height scale K of the patch surface; the terrain engine passes its own, from its
+// level count.
+constexpr float kDefaultReliefScale = 400.0f;
 
 struct ReliefTile {
   uint8_t shade[128 * 128];  // 255 = unshaded; indexed by texture row * 128 + column
@@ -19,6 +19,7 @@ struct ReliefTile {
 };
 
 // Texel (k, c) of the texture uses sample row 128 - k (row 0 = south) and column c.
-void ComputeRelief(const uint32_t* packed, int level, bool shadeLand, bool shadeOcean, ReliefTile* out);
+void ComputeRelief(const uint32_t* packed, int level, bool shadeLand, bool shadeOcean, ReliefTile* out,
+                   float reliefScale = kDefaultReliefScale);
 
 }  // namespace globe

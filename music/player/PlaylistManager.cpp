@@ -5,7 +5,7 @@
 
 #include "music/engine/ErrorCode.h"
 #include "music/engine/MusicPreferences.h"
-#include "music/player/EngineRandom.h"
+#include "platform/base/Random.h"
 
 namespace music {
 
@@ -47,8 +47,8 @@ void PlaylistManager::setIndexLocked(int index) {
 // Walks the order as it stands, so each shuffle builds on the one drawn before it.
 void PlaylistManager::reshuffleLocked() {
   for (size_t i = 1; i < order_.size(); ++i) {
-    SeedRandom(clock_());
-    const size_t j = static_cast<size_t>(NextRandom()) % i;
+    base::SeedRandom(clock_());
+    const size_t j = static_cast<size_t>(base::NextRandom()) % i;
     std::swap(order_[i], order_[j]);
   }
 }

@@ -177,12 +177,14 @@ os::LResult CEarthSaver::Input(gfx::WindowHandle window, uint32_t message, os::W
 void CEarthSaver::Save(record::Writer& w) {
   size_t start = w.Begin(kTag);
   for (Slot& slot : slots_) {
+    const size_t before = w.Size();
     if (*slot.part)
       (*slot.part)->Save(w);
     else if (!slot.stored.empty())
       w.Raw(slot.stored.data(), slot.stored.size());
-    else
-      w.End(w.Begin(slot.tag));
+    // Every slot keeps its place: a part that wrote nothing leaves an empty record of its tag,
+    // so the records after it are not read in its place.
+    if (w.Size() == before) w.End(w.Begin(slot.tag));
   }
   w.End(start);
 }

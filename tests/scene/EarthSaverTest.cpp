@@ -37,6 +37,7 @@ class FakePart : public ScenePart {
     return consumes == message ? 1 : 0;
   }
   void Save(record::Writer& w) override {
+    if (writesNothing) return;
     size_t start = w.Begin(tag_);
     w.U32(value);
     w.End(start);
@@ -51,6 +52,7 @@ class FakePart : public ScenePart {
 
   uint32_t value = 0;
   uint32_t consumes = 0;  // the message it consumes
+  bool writesNothing = false;
 
  private:
   std::string name_;
@@ -274,6 +276,21 @@ TEST_F(SceneFixture, AbsentPartsKeepTheirRecordsInTheFile) {
   InstallFactories(true, true, true);
   CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   EXPECT_EQ(g_globe->value, 77u);
+}
+
+TEST_F(SceneFixture, APartThatWritesNothingKeepsItsSlot) {
+  {
+    CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
+    g_globe->writesNothing = true;
+    g_widgets->value = 22;
+    g_panel->value = 33;
+    scene.Teardown();
+  }
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
+  // The widget manager's record is not read as the globe's, nor the panel's as the widgets'.
+  EXPECT_EQ(g_globe->value, 0u);
+  EXPECT_EQ(g_widgets->value, 22u);
+  EXPECT_EQ(g_panel->value, 33u);
 }
 
 TEST_F(SceneFixture, SaverNeverWritesTheStateFile) {
