@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDARIS_WERROR="${VELDARIS_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"
 if [ -x tools/geodata/build-data.sh ]; then
   tools/geodata/build-data.sh data
