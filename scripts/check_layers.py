@@ -23,7 +23,7 @@ import sys
 # The rules. Prefixes are whole folders (or one file); the longest matching prefix wins.
 # ---------------------------------------------------------------------------------------------
 LAYERS = [
-    # rank  folder prefix           what lives there
+    # (rank, folder prefix),  what lives there
     (1.0, "platform/types"),  # handle and rectangle types
     (1.0, "platform/base"),  # byte order, per-thread random generator, startup folder
     (1.0, "platform/math"),  # vectors, matrices
