@@ -8,6 +8,7 @@
 #include "globe/GlobeSwitches.h"
 #include "globe/GpuTextures.h"
 #include "globe/astro/Astronomy.h"
+#include "platform/gfx/ScopedRenderStates.h"
 #include "shell/scenepart/CViewFrustum.h"
 
 namespace globe {
@@ -50,14 +51,6 @@ void DrawMesh(gfx::Device* device, const Mesh<Vertex>& mesh) {
   device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(mesh.vertices.size()),
                                  mesh.TriangleCount(), mesh.indices.data(), gfx::Format::Index16, mesh.vertices.data(),
                                  sizeof(Vertex));
-}
-
-// Sets a texture-stage state of stage 0 and gives back the previous value.
-uint32_t SwapStage(gfx::Device* device, gfx::TextureStageState state, uint32_t value) {
-  uint32_t old = 0;
-  device->GetTextureStageState(0, state, &old);
-  device->SetTextureStageState(0, state, value);
-  return old;
 }
 
 // `count` copies of a mesh turned about y by -k x 2 pi / count (k = 0..count-1), in one mesh.
@@ -282,12 +275,12 @@ void CGlobe::DrawMoon(gfx::Device* device, const astro::SkyState& sky) {
   device->SetVertexShader(gfx::kFvfGlobeLit);
   device->SetTexture(0, moonTexture_.get());
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-a) * MatrixTranslation(pos.x, pos.y, pos.z));
-  // A closed sphere drawn without depth test needs its back faces culled.
-  uint32_t cull = gfx::kCullNone;
-  device->GetRenderState(gfx::RenderState::CullMode, &cull);
-  device->SetRenderState(gfx::RenderState::CullMode, gfx::kCullCcw);
-  DrawMesh(device, moon_);
-  device->SetRenderState(gfx::RenderState::CullMode, cull);
+  {
+    // A closed sphere drawn without depth test needs its back faces culled.
+    gfx::ScopedRenderStates states(*device);
+    states.Set(gfx::RenderState::CullMode, gfx::kCullCcw);
+    DrawMesh(device, moon_);
+  }
 
   moonShadowDrawn_ = LunarEclipse(float(sky.sunAzimuth), float(sky.sun.declination * kDegToRad), a, dec);
   if (!moonShadowDrawn_) return;
@@ -304,15 +297,14 @@ void CGlobe::DrawGrid(gfx::Device* device, bool farSide) {
   device->SetTexture(0, lineTexture_.get());
   device->SetVertexShader(gfx::kFvfGlobeLit);
   // The line opacity lives in the vertex colour: modulate it with the texture's band alpha.
-  const uint32_t alphaOp = SwapStage(device, gfx::TextureStageState::AlphaOp, gfx::kTopModulate);
-  const uint32_t alphaArg2 = SwapStage(device, gfx::TextureStageState::AlphaArg2, gfx::kTaDiffuse);
+  gfx::ScopedRenderStates states(*device);
+  states.SetStage(0, gfx::TextureStageState::AlphaOp, gfx::kTopModulate);
+  states.SetStage(0, gfx::TextureStageState::AlphaArg2, gfx::kTaDiffuse);
   // 32 meridians 11.25 degrees apart behind, 36 every 10 degrees in front, turned with the Earth.
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   DrawMesh(device, farSide ? meridiansFar_ : meridians_);
   device->SetTransform(gfx::TransformState::World, MatrixIdentity());
   DrawMesh(device, farSide ? ringsFar_ : rings_);
-  SwapStage(device, gfx::TextureStageState::AlphaOp, alphaOp);
-  SwapStage(device, gfx::TextureStageState::AlphaArg2, alphaArg2);
 }
 
 bool CGlobe::MaskSky(gfx::Device* device, const Vector3& eye, bool solid) {
@@ -335,16 +327,12 @@ bool CGlobe::MaskSky(gfx::Device* device, const Vector3& eye, bool solid) {
   device->SetTexture(0, nullptr);
   device->SetVertexShader(gfx::kFvfColor);
   device->SetRenderState(gfx::RenderState::Lighting, 0);
-  uint32_t blend = 1;
-  device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &blend);
-  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
-  device->SetRenderState(gfx::RenderState::ZEnable, 1);
-  device->SetRenderState(gfx::RenderState::ZWriteEnable, 1);
-  device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpAlways);
+  gfx::ScopedRenderStates states(*device);
+  states.Set(gfx::RenderState::AlphaBlendEnable, 0);
+  states.Set(gfx::RenderState::ZEnable, 1);
+  states.Set(gfx::RenderState::ZWriteEnable, 1);
+  states.Set(gfx::RenderState::ZFunc, gfx::kCmpAlways);
   DrawMesh(device, skyMask_);
-  device->SetRenderState(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
-  device->SetRenderState(gfx::RenderState::ZWriteEnable, 0);
-  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
   return true;
 }
 
@@ -354,10 +342,11 @@ void CGlobe::DrawSurface(gfx::Device* device) {
   device->SetStreamSource(0, patchVertices_.get(), sizeof(LitVertex));
   device->SetIndices(patchIndices_.get(), 0);
   // Smooth close views and no wrapped texels along the patch seams.
-  const uint32_t mag = SwapStage(device, gfx::TextureStageState::MagFilter, gfx::kTexfLinear);
-  const uint32_t min = SwapStage(device, gfx::TextureStageState::MinFilter, gfx::kTexfLinear);
-  const uint32_t addressU = SwapStage(device, gfx::TextureStageState::AddressU, gfx::kTaddressClamp);
-  const uint32_t addressV = SwapStage(device, gfx::TextureStageState::AddressV, gfx::kTaddressClamp);
+  gfx::ScopedRenderStates states(*device);
+  states.SetStage(0, gfx::TextureStageState::MagFilter, gfx::kTexfLinear);
+  states.SetStage(0, gfx::TextureStageState::MinFilter, gfx::kTexfLinear);
+  states.SetStage(0, gfx::TextureStageState::AddressU, gfx::kTaddressClamp);
+  states.SetStage(0, gfx::TextureStageState::AddressV, gfx::kTaddressClamp);
   const uint32_t perPatch = uint32_t((quads_ + 1) * (quads_ + 1)), indicesPerPatch = uint32_t(quads_ * quads_ * 6);
   // With back faces culled, a patch turned wholly away from an outside camera draws nothing:
   // skip it. A patch's flat cells lean by at most delta from the radius through any of their
@@ -389,10 +378,6 @@ void CGlobe::DrawSurface(gfx::Device* device) {
                                    indicesPerPatch / 3);
     }
   }
-  SwapStage(device, gfx::TextureStageState::MagFilter, mag);
-  SwapStage(device, gfx::TextureStageState::MinFilter, min);
-  SwapStage(device, gfx::TextureStageState::AddressU, addressU);
-  SwapStage(device, gfx::TextureStageState::AddressV, addressV);
 }
 
 void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
@@ -412,88 +397,92 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   device->SetTransform(gfx::TransformState::View, view);
   // The scene's view volume follows the camera before anything is culled against it.
   if (frustum_) frustum_->Update(view);
+  // Off for the frame and left off for what follows it; the draws that test depth turn it on.
   device->SetRenderState(gfx::RenderState::ZEnable, 0);
 
   const Vector3 eye = camera_->Eye();
   const float dist = Vec3Length(eye);
   lookValid_ = RayLookPoint(eye, camera_->PointerRay(), kRadius, earthAngle_, &lookLongitude_, &lookLatitude_);
 
-  // Sprites, discs and the halo are seen from either side.
-  uint32_t cull = gfx::kCullCcw;
-  device->GetRenderState(gfx::RenderState::CullMode, &cull);
-  device->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
-  // The sky is the largest fill of the frame: pixels the solid globe will cover are masked in
-  // the depth buffer first, and the sky and its sprites are tested against the mask.
   const bool solid = dist > kRadius && oceanOpacity_ == 255 && landOpacity_ == 255;
-  uint32_t zWrite = 1, zFunc = gfx::kCmpLessEqual;
-  device->GetRenderState(gfx::RenderState::ZWriteEnable, &zWrite);
-  device->GetRenderState(gfx::RenderState::ZFunc, &zFunc);
-  skyMasked_ = MaskSky(device, eye, solid);
-  stars_->Draw(device);
-  if (skyMasked_) {
-    device->SetRenderState(gfx::RenderState::ZEnable, 0);
-    device->SetRenderState(gfx::RenderState::ZWriteEnable, zWrite);
-    device->SetRenderState(gfx::RenderState::ZFunc, zFunc);
+  {
+    // Sprites and discs are seen from either side (so are the glow and the halo below).
+    gfx::ScopedRenderStates twoSided(*device);
+    twoSided.Set(gfx::RenderState::CullMode, gfx::kCullNone);
+    // The sky is the largest fill of the frame: pixels the solid globe will cover are masked in
+    // the depth buffer first, and the sky and its sprites are tested against the mask without
+    // writing depth.
+    skyMasked_ = MaskSky(device, eye, solid);
+    {
+      gfx::ScopedRenderStates skyDepth(*device);
+      if (skyMasked_) {
+        skyDepth.Set(gfx::RenderState::ZEnable, 1);
+        skyDepth.Set(gfx::RenderState::ZWriteEnable, 0);
+        skyDepth.Set(gfx::RenderState::ZFunc, gfx::kCmpLessEqual);
+      }
+      stars_->Draw(device);
+    }
     // The surface below uses its own clip distances: give it a fresh depth buffer.
-    device->Clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+    if (skyMasked_) device->Clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
+    device->SetTexture(0, nullptr);
+    sun_->Draw(device, float(sky.sunAzimuth), float(sky.sun.declination * kDegToRad), kSunDistance);
+    DrawMoon(device, sky);
   }
-  device->SetTexture(0, nullptr);
-  sun_->Draw(device, float(sky.sunAzimuth), float(sky.sun.declination * kDegToRad), kSunDistance);
-  DrawMoon(device, sky);
 
   const float zFar = (dist + kRadius) * 1.1f;
   const float zNear = dist > 1.2f * kRadius ? 1.0f : zFar * 1e-4f;
   device->SetTransform(gfx::TransformState::Projection, projection(zNear, zFar));
 
   opaque_ = dist > kRadius && oceanOpacity_ >= 240 && landOpacity_ >= 240;
-  const uint32_t lighting = sw.dayNight ? 1 : 0;
-  device->SetRenderState(gfx::RenderState::Lighting, lighting);
+  // Left as the day/night switch has it for what follows.
+  device->SetRenderState(gfx::RenderState::Lighting, sw.dayNight ? 1 : 0);
   if (!opaque_) {
-    device->SetRenderState(gfx::RenderState::CullMode, cull);
     if (lineOpacity_ > 15) DrawGrid(device, true);
-    device->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
+    gfx::ScopedRenderStates glow(*device);
+    glow.Set(gfx::RenderState::CullMode, gfx::kCullNone);
+    glow.Set(gfx::RenderState::Lighting, 0);
     device->SetTexture(0, nullptr);
     device->SetVertexShader(gfx::kFvfColor);
-    device->SetRenderState(gfx::RenderState::Lighting, 0);
     device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
     DrawMesh(device, glow_);
-    device->SetRenderState(gfx::RenderState::Lighting, lighting);
   }
 
-  device->SetRenderState(gfx::RenderState::CullMode, cull);
   if (sw.wireFrame) device->SetRenderState(gfx::RenderState::FillMode, gfx::kFillWireframe);
-  device->SetRenderState(gfx::RenderState::ZEnable, 1);
   device->SetMaterial(material_);
-  // A fully opaque surface needs no blending, which saves a read of every covered pixel.
-  if (solid) device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
-  DrawSurface(device);
-  if (solid) device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 1);
-
+  {
+    gfx::ScopedRenderStates surface(*device);
+    surface.Set(gfx::RenderState::ZEnable, 1);
+    // A fully opaque surface needs no blending, which saves a read of every covered pixel.
+    if (solid) surface.Set(gfx::RenderState::AlphaBlendEnable, 0);
+    DrawSurface(device);
+  }
+  // Everything after the surface is drawn solid, wire frame or not.
   device->SetRenderState(gfx::RenderState::FillMode, gfx::kFillSolid);
-  device->SetRenderState(gfx::RenderState::Lighting, 0);
+
   device->SetTexture(0, nullptr);
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   device->SetVertexShader(gfx::kFvfColor);
-  device->SetRenderState(gfx::RenderState::ZBias, 1);
-  // Border lines draw here once they exist.
-  device->SetRenderState(gfx::RenderState::ZBias, 0);
+  {
+    gfx::ScopedRenderStates borders(*device);
+    borders.Set(gfx::RenderState::ZEnable, 1);
+    borders.Set(gfx::RenderState::Lighting, 0);
+    borders.Set(gfx::RenderState::ZBias, 1);
+    // Border lines draw here once they exist.
+  }
 
-  device->SetRenderState(gfx::RenderState::ZEnable, 0);
-  device->SetRenderState(gfx::RenderState::Lighting, lighting);
   if (lineOpacity_ > 15) DrawGrid(device, false);
 
   BuildHalo(dist);
   device->SetVertexShader(gfx::kFvfGlobeLit);
   device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
   device->SetTexture(0, nullptr);
-  device->SetRenderState(gfx::RenderState::SpecularEnable, 1);
-  device->SetRenderState(gfx::RenderState::Lighting, lighting);
-  device->SetRenderState(gfx::RenderState::CullMode, gfx::kCullNone);
+  gfx::ScopedRenderStates halo(*device);
+  halo.Set(gfx::RenderState::SpecularEnable, 1);
+  halo.Set(gfx::RenderState::CullMode, gfx::kCullNone);
   // The centre fan is fully transparent: only the ring bands are worth their fill.
   device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(halo_.vertices.size()),
                                  halo_.TriangleCount() - kHaloSteps, halo_.indices.data() + 3 * kHaloSteps,
                                  gfx::Format::Index16, halo_.vertices.data(), sizeof(LitVertex));
-  device->SetRenderState(gfx::RenderState::CullMode, cull);
 }
 
 int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {

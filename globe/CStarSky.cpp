@@ -6,6 +6,7 @@
 
 #include "globe/GpuTextures.h"
 #include "platform/base/Random.h"
+#include "platform/gfx/ScopedRenderStates.h"
 
 namespace globe {
 namespace {
@@ -48,8 +49,7 @@ void CStarSky::MakeStarTextures(gfx::Device* device) {
   for (auto& t : texels) t.assign(size_t(n) * n, 0);
   for (int s = 0; s < starCount_; ++s) {
     const int col = int(int64_t(base::NextRandom()) * n / 32768);
-    const float polar =
-        float(base::NextRandom() - base::NextRandom()) / 32767.0f * 0.5f + 0.5f;  // 0 south .. 1 north
+    const float polar = float(base::NextRandom() - base::NextRandom()) / 32767.0f * 0.5f + 0.5f;  // 0 south .. 1 north
     const float band = polar * kRows;
     const int r = int(band);
     const int row = int((1.0f - (band - float(r))) * float(n));  // texture row 0 is the north edge
@@ -99,13 +99,11 @@ void CStarSky::MakeSprites(float farDistance) {
 void CStarSky::Draw(gfx::Device* device) {
   device->SetRenderState(gfx::RenderState::Lighting, 0);
   device->SetVertexShader(gfx::kFvfColorTex);
-  uint32_t mag = gfx::kTexfPoint;
-  device->GetTextureStageState(0, gfx::TextureStageState::MagFilter, &mag);
-  device->SetTextureStageState(0, gfx::TextureStageState::MagFilter, gfx::kTexfPoint);
+  gfx::ScopedRenderStates states(*device);
+  states.SetStage(0, gfx::TextureStageState::MagFilter, gfx::kTexfPoint);
   // The sky is the first thing drawn and opaque: no blending.
-  uint32_t blend = 1;
-  device->GetRenderState(gfx::RenderState::AlphaBlendEnable, &blend);
-  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, 0);
+  gfx::ScopedRenderStates opaque(*device);
+  opaque.Set(gfx::RenderState::AlphaBlendEnable, 0);
   device->SetTransform(gfx::TransformState::World, MatrixIdentity());
   for (int r = 0; r < kRows; ++r) {
     const Mesh<ColorTexVertex>& row = skyRows_[size_t(r)];
@@ -114,17 +112,18 @@ void CStarSky::Draw(gfx::Device* device) {
                                    row.TriangleCount(), row.indices.data(), gfx::Format::Index16, row.vertices.data(),
                                    sizeof(ColorTexVertex));
   }
-  device->SetRenderState(gfx::RenderState::AlphaBlendEnable, blend);
+  opaque.Restore();
   // Bright stars are pictures: smooth them.
-  device->SetTextureStageState(0, gfx::TextureStageState::MagFilter, gfx::kTexfLinear);
-  // Sprites add their light: black corners of the picture leave the sky visible.
+  states.SetStage(0, gfx::TextureStageState::MagFilter, gfx::kTexfLinear);
+  // Sprites add their light: black corners of the picture leave the sky visible. The standard
+  // blend follows them, whatever blend the sky was given.
   device->SetTexture(0, spriteTexture_.get());
   device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcColor);
   device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(sprites_.vertices.size()),
                                  sprites_.TriangleCount(), sprites_.indices.data(), gfx::Format::Index16,
                                  sprites_.vertices.data(), sizeof(ColorTexVertex));
   device->SetRenderState(gfx::RenderState::DestBlend, gfx::kBlendInvSrcAlpha);
-  device->SetTextureStageState(0, gfx::TextureStageState::MagFilter, mag);
+  states.Restore();
   device->SetTexture(0, nullptr);
 }
 
