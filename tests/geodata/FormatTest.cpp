@@ -13,10 +13,8 @@
 #include <filesystem>
 #include <random>
 
-#ifdef GEODATA_HAVE_GLOBE
 #include "globe/ElevationSource.h"
 #include "globe/PlaneRle.h"
-#endif
 
 using namespace geodata;
 
@@ -56,13 +54,11 @@ TEST(PlaneRle, RoundTripsAndStaysSmallOnRuns) {
     auto coded = PlaneRleEncode(in.data(), in.size());
     EXPECT_EQ(PlaneRleDecode(coded.data(), coded.size(), in.size()), in);
     EXPECT_LE(coded.size(), in.size() + in.size() / 128 + 1);
-#ifdef GEODATA_HAVE_GLOBE
     // The viewer's own decoder reads what the tools write.
     std::vector<uint8_t> out(in.size() + 1);
     EXPECT_EQ(globe::DecodePlaneRle(coded.data(), coded.size(), out.data(), in.size()), in.size());
     out.resize(in.size());
     EXPECT_EQ(out, in);
-#endif
   }
   std::vector<uint8_t> sea(kTileBytes, 0xFF);
   EXPECT_LT(PlaneRleEncode(sea.data(), sea.size()).size(), 600u);
@@ -142,7 +138,6 @@ TEST(GridFiles, TiledTilesHoldTheRawPatchesAtEveryLevel) {
   EXPECT_EQ(u.readTile(8, 0, last, tile), 3);
 }
 
-#ifdef GEODATA_HAVE_GLOBE
 TEST(GridFiles, ViewerReadsTiledAndRawFilesAlike) {
   Grid16 g = Pattern(1025, 513);
   auto dir = std::filesystem::temp_directory_path() / ("geodata-grid-" + std::to_string(::getpid()));
@@ -167,7 +162,6 @@ TEST(GridFiles, ViewerReadsTiledAndRawFilesAlike) {
   raw.Close();
   std::filesystem::remove_all(dir);
 }
-#endif
 
 TEST(ArcFile, RecordsAreWalkedUntilTheDataEnds) {
   ByteWriter w;
