@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/os/InputMessages.h"
+
 namespace {
 
 constexpr float kR = CCamera::kGlobeRadius;
@@ -90,20 +92,19 @@ CCamera::CCamera(float nearKm, float farKm, int mode, float speed, int viewportW
   ComputeRay();
 }
 
-
 void CCamera::SetCenterMode(bool on) {
   if (on && !centred_) centreSwitchedOn_ = true;
   centred_ = on;
 }
 
 int CCamera::Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
-  const int x = os::GetXParam(lParam), y = os::GetYParam(lParam);
-  switch (message) {
-    case os::WM_MOUSEMOVE: {
-      const int dx = x - mouseX_, dy = y - mouseY_;
-      const bool left = (wParam & os::MK_LBUTTON) != 0, right = (wParam & os::MK_RBUTTON) != 0;
-      mouseX_ = x;
-      mouseY_ = y;
+  const os::InputMessage in = os::DecodeInput(message, wParam, lParam);
+  switch (in.kind) {
+    case os::InputKind::MouseMove: {
+      const int dx = in.x - mouseX_, dy = in.y - mouseY_;
+      const bool left = in.Has(os::MK_LBUTTON), right = in.Has(os::MK_RBUTTON);
+      mouseX_ = in.x;
+      mouseY_ = in.y;
       if (!left && !right) return 0;
       const bool moved = dx != 0 || dy != 0;
       if (moved) {
@@ -128,22 +129,26 @@ int CCamera::Message(os::WindowHandle window, uint32_t message, os::WParam wPara
       }
       return 1;
     }
-    case os::WM_LBUTTONDOWN:
-    case os::WM_RBUTTONDOWN:
-    case os::WM_MBUTTONDOWN:
-      mouseX_ = x;
-      mouseY_ = y;
-      return message == os::WM_MBUTTONDOWN ? 0 : 1;
-    case os::WM_LBUTTONUP:
-      if (!(dragBits_ & 1) && owner_) owner_->CameraClick();
-      dragBits_ &= ~1u;
-      return 1;
-    case os::WM_RBUTTONUP:
-      if (!(dragBits_ & 2) && owner_) owner_->CameraMenu(window, x, y);
-      dragBits_ &= ~2u;
-      return 1;
-    case os::WM_KEYUP:
-      if (wParam != kKeyG) return 0;
+    case os::InputKind::ButtonDown:
+      mouseX_ = in.x;
+      mouseY_ = in.y;
+      // A middle press only moves the pointer and is left for others.
+      return in.button == os::MouseButton::Middle ? 0 : 1;
+    case os::InputKind::ButtonUp:
+      if (in.button == os::MouseButton::Left) {
+        if (!(dragBits_ & 1) && owner_) owner_->CameraClick();
+        dragBits_ &= ~1u;
+        return 1;
+      }
+      if (in.button == os::MouseButton::Right) {
+        if (!(dragBits_ & 2) && owner_) owner_->CameraMenu(window, in.x, in.y);
+        dragBits_ &= ~2u;
+        return 1;
+      }
+      return 0;
+    case os::InputKind::KeyUp:
+      // G with Alt held (a system key) is not the camera's.
+      if (in.systemKey || in.keyCode != kKeyG) return 0;
       idle_ = idle_ > 0.0f ? 0.0f : idleTimeout_;
       return 1;
     default:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "globe/camera/CCamera.h"
+#include "platform/os/InputMessages.h"
 #include "resources/Record.h"
 
 namespace {
@@ -183,6 +184,65 @@ TEST_F(CameraTest, KeyGTogglesIdleCountdown) {
   Send(cam, os::WM_LBUTTONDOWN, 0, 0, os::MK_LBUTTON);
   Send(cam, os::WM_MOUSEMOVE, 5, 0, os::MK_LBUTTON);
   EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f);
+}
+
+TEST_F(CameraTest, MessagesItDoesNotTakeChangeNothing) {
+  using os::InputKind;
+  using os::MouseButton;
+  os::InputMessage altG = os::KeyUpInput(71);
+  altG.systemKey = true;
+  altG.altDown = true;
+  const struct {
+    const char* what;
+    os::InputMessage input;
+  } cases[] = {
+      {"Alt+G released", altG},
+      {"G pressed", os::KeyDownInput(71)},
+      {"character g", os::CharInput('g')},
+      {"left double click", os::MouseButtonInput(InputKind::DoubleClick, MouseButton::Left, 5, 5, os::MK_LBUTTON)},
+      {"right double click", os::MouseButtonInput(InputKind::DoubleClick, MouseButton::Right, 5, 5, os::MK_RBUTTON)},
+      {"middle release", os::MouseButtonInput(InputKind::ButtonUp, MouseButton::Middle, 5, 5)},
+      {"wheel", os::WheelInput(120, 5, 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCamera cam = Make();
+    const os::Message m = os::EncodeInput(c.input);
+    EXPECT_EQ(cam.Message(1, m.message, m.wParam, m.lParam), 0);
+    EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f);
+    EXPECT_EQ(owner.clicks, 0);
+    EXPECT_EQ(owner.menus, 0);
+    // The pointer did not move: the ray still runs through the middle of the view.
+    cam.Update(0.02f, 0.0f);
+    EXPECT_GT(Vec3Dot(cam.PointerRay(), Vec3Normalize(-cam.Eye())), 0.999999f);
+  }
+  // A double click arrives as down, up, double click, up: two clicks.
+  CCamera cam = Make();
+  for (const os::InputMessage& in :
+       {os::MouseButtonInput(InputKind::ButtonDown, MouseButton::Left, 5, 5, os::MK_LBUTTON),
+        os::MouseButtonInput(InputKind::ButtonUp, MouseButton::Left, 5, 5),
+        os::MouseButtonInput(InputKind::DoubleClick, MouseButton::Left, 5, 5, os::MK_LBUTTON),
+        os::MouseButtonInput(InputKind::ButtonUp, MouseButton::Left, 5, 5)}) {
+    const os::Message m = os::EncodeInput(in);
+    cam.Message(1, m.message, m.wParam, m.lParam);
+  }
+  EXPECT_EQ(owner.clicks, 2);
+}
+
+TEST_F(CameraTest, DragPastTheWindowEdgeKeepsItsSign) {
+  // While the mouse is captured, positions left of the window are negative: dragging from x 10
+  // to x -20 is 30 pixels to the left, turning the eye the other way from a drag to the right.
+  CCamera cam = Make();
+  Place(cam, {0, 0, -127.6f});
+  Send(cam, os::WM_LBUTTONDOWN, 10, 10, os::MK_LBUTTON);
+  Send(cam, os::WM_MOUSEMOVE, -20, 10, os::MK_LBUTTON);
+  EXPECT_GT(cam.Eye().x, 0.0f);
+  EXPECT_NEAR(Angle({0, 0, -1}, Vec3Normalize(cam.Eye())), 0.15f, 1e-4f);  // 30 px at factor 1
+  // And above the window: dragging up from y 10 to y -40 turns the eye down by 0.5 rad.
+  Place(cam, {0, 0, -127.6f});
+  Send(cam, os::WM_LBUTTONDOWN, 10, 10, os::MK_LBUTTON);
+  Send(cam, os::WM_MOUSEMOVE, 10, -40, os::MK_LBUTTON);
+  EXPECT_NEAR(cam.EyeLatitude(), -0.5f, 1e-4f);
 }
 
 TEST_F(CameraTest, UserControlFollowsEarthRotation) {
