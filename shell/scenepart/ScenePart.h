@@ -16,6 +16,7 @@
 class CFontTexture;
 class CSettings;
 class CViewFrustum;
+class MusicCommands;
 
 namespace os {
 class WindowSystem;
@@ -68,6 +69,8 @@ struct SceneContext {
   CFontTexture* font = nullptr;
   CSettings* settings = nullptr;
   SceneProcessObject* musicPlayer = nullptr;
+  // The music player's transport (null while no player exists).
+  MusicCommands* musicCommands = nullptr;
   ScenePart* widgetManager = nullptr;  // made before the globe and the music panel
   // The scene's view volume: the globe updates it every frame after the camera moves; every
   // other part reads it.
