@@ -5,18 +5,12 @@
 #include <cstring>
 
 #include "globe/GlobeSettingsSource.h"
-#include "globe/GlobeSwitches.h"
 #include "globe/GpuTextures.h"
 #include "globe/astro/Astronomy.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "shell/scenepart/CViewFrustum.h"
+#include "shell/scenepart/SceneSwitches.h"
 
-namespace globe {
-GlobeSwitches& Switches() {
-  static GlobeSwitches switches;
-  return switches;
-}
-}  // namespace globe
 
 using namespace globe;
 
@@ -271,7 +265,7 @@ void CGlobe::DrawMoon(gfx::Device* device, const astro::SkyState& sky) {
   const float dec = float(sky.moonEquatorial.declination * kDegToRad);
   const Vector3 pos{kMoonDistance * std::cos(dec) * std::cos(a), kMoonDistance * std::sin(dec),
                     kMoonDistance * std::cos(dec) * std::sin(a)};
-  device->SetRenderState(gfx::RenderState::Lighting, Switches().dayNight ? 1 : 0);
+  device->SetRenderState(gfx::RenderState::Lighting, scene::Switches().dayNight ? 1 : 0);
   device->SetVertexShader(gfx::kFvfGlobeLit);
   device->SetTexture(0, moonTexture_.get());
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-a) * MatrixTranslation(pos.x, pos.y, pos.z));
@@ -312,7 +306,7 @@ bool CGlobe::MaskSky(gfx::Device* device, const Vector3& eye, bool solid) {
   uint32_t fill = gfx::kFillSolid;
   device->GetRenderState(gfx::RenderState::FillMode, &fill);
   const float dist = Vec3Length(eye);
-  if (!solid || dist <= kRadius * 1.001f || fill != gfx::kFillSolid || Switches().wireFrame) return false;
+  if (!solid || dist <= kRadius * 1.001f || fill != gfx::kFillSolid || scene::Switches().wireFrame) return false;
   // Every ray inside the silhouette cone meets the globe before it reaches a plane at D >= dist
   // across the cone, so a disc there lies behind the visible surface. Slightly narrower than
   // the cone, and beyond the sky's near plane.
@@ -382,7 +376,7 @@ void CGlobe::DrawSurface(gfx::Device* device) {
 
 void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   if (!device) return;
-  const GlobeSwitches& sw = Switches();
+  const scene::SceneSwitches& sw = scene::Switches();
   astro::SkyState sky;
   (sky_ ? sky_ : DefaultSky)(&sky);
   earthAngle_ = float(sky.earthAngle);
@@ -489,10 +483,10 @@ int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam
   if (message == os::WM_COMMAND) {
     switch (uint32_t(wParam & 0xFFFF)) {
       case kHideToolBars:
-        Switches().toolBarsShown = false;
+        scene::Switches().toolBarsShown = false;
         return 1;
       case kShowToolBars:
-        Switches().toolBarsShown = true;
+        scene::Switches().toolBarsShown = true;
         return 1;
       case kClear:
         // Clears the place selection and the distance points once those layers exist.
@@ -517,7 +511,7 @@ std::vector<os::MenuItem> CGlobe::PopupMenuItems() const {
     return m;
   };
   std::vector<os::MenuItem> items;
-  if (Switches().toolBarsShown)
+  if (scene::Switches().toolBarsShown)
     items.push_back(item(kHideToolBars, "Hide Tool Bars"));
   else
     items.push_back(item(kShowToolBars, "Show Tool Bars"));

@@ -14,7 +14,7 @@
 #include "globe/CGlobe.h"
 #include "globe/CStarSky.h"
 #include "globe/GlobeConfig.h"
-#include "globe/GlobeSwitches.h"
+#include "shell/scenepart/SceneSwitches.h"
 #include "globe/astro/Astronomy.h"
 #include "platform/qt/QtPlatform.h"
 #include "resources/Pack.h"
@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
     CGlobe plain(16, 8, 8, around, noGrid);
     plain.SetSkyFunction(EquinoxNoon);
     time("without grid lines", [&] { frame([&] { plain.Draw(device.get(), 0.016f); }); });
-    globe::Switches().dayNight = false;
+    scene::Switches().dayNight = false;
     time("without grid, unlit", [&] { frame([&] { plain.Draw(device.get(), 0.016f); }); });
-    globe::Switches().dayNight = true;
+    scene::Switches().dayNight = true;
   }
   SetProcessPack(nullptr);
   gfx::SetCurrentDevice(nullptr);

@@ -10,7 +10,7 @@
 #include "GridFiles.h"
 #include "globe/CGlobe.h"
 #include "globe/CStarSky.h"
-#include "globe/GlobeSwitches.h"
+#include "shell/scenepart/SceneSwitches.h"
 #include "globe/ReliefShade.h"
 #include "globe/SurfaceColourTable.h"
 #include "globe/SurfaceSample.h"
@@ -102,7 +102,7 @@ size_t First(const std::vector<std::string>& names, const std::string& what) {
 class GlobeDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    globe::Switches() = globe::GlobeSwitches{};
+    scene::Switches() = scene::SceneSwitches{};
     config = globe::GlobeConfig::Defaults();
     around.cameraIdleDelay = 999.9f;  // the viewer's
   }
@@ -391,9 +391,9 @@ TEST_F(GlobeDraw, FrameRestoresEveryStateItChangesForADraw) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    globe::Switches() = globe::GlobeSwitches{};
-    globe::Switches().dayNight = c.dayNight;
-    globe::Switches().wireFrame = c.wireFrame;
+    scene::Switches() = scene::SceneSwitches{};
+    scene::Switches().dayNight = c.dayNight;
+    scene::Switches().wireFrame = c.wireFrame;
     config.lineOpacity = 80;
     config.oceanOpacity = c.oceanOpacity;
     auto dev = MakeDevice();
@@ -483,12 +483,12 @@ TEST_F(GlobeDraw, PopupMenuAndToolBarCommands) {
   EXPECT_EQ(items[0].commandId, 40020u);
   EXPECT_EQ(items[1].text, "Clear");
   EXPECT_EQ(g->Message(0, os::WM_COMMAND, 40020, 0), 1);
-  EXPECT_FALSE(globe::Switches().toolBarsShown);
+  EXPECT_FALSE(scene::Switches().toolBarsShown);
   items = g->PopupMenuItems();
   EXPECT_EQ(items[0].text, "Show Tool Bars");
   EXPECT_EQ(items[0].commandId, 40023u);
   EXPECT_EQ(g->Message(0, os::WM_COMMAND, 40023, 0), 1);
-  EXPECT_TRUE(globe::Switches().toolBarsShown);
+  EXPECT_TRUE(scene::Switches().toolBarsShown);
 }
 
 TEST_F(GlobeDraw, RightClickShowsTheMenuAtTheCursorAndRunsItsCommand) {
@@ -505,7 +505,7 @@ TEST_F(GlobeDraw, RightClickShowsTheMenuAtTheCursorAndRunsItsCommand) {
   EXPECT_EQ(windows.PopupMenus()[0].position, (os::Point{300, 200}));
   ASSERT_EQ(windows.PopupMenus()[0].items.size(), 2u);
   EXPECT_EQ(windows.PopupMenus()[0].items[0].text, "Hide Tool Bars");
-  EXPECT_FALSE(globe::Switches().toolBarsShown);
+  EXPECT_FALSE(scene::Switches().toolBarsShown);
 }
 
 TEST(TileTexture, BuiltInRowRangesAndUploadedWhenComplete) {
