@@ -236,13 +236,12 @@ record::Result CButtons::LoadWidgets(record::Bytes bytes) {
   r.Skip(4);
   uint32_t blockSize = 0;
   if (!r.U32(&blockSize) || blockSize != kBlockSize) return {r.Length(), 1};
-  r.Skip(kBlockSize - 8);
-  const uint64_t children = r.Position();
   // Each widget looks for its record from the first one on, until one is not another widget's
   // (so a widget stops at the first record of a class it does not know).
   for (const auto& widget : created_) {
     record::Reader scan(bytes);
-    scan.Skip(children);
+    scan.Enter(kTag);
+    scan.Skip(kBlockSize);
     for (size_t k = 0; k < created_.size(); ++k) {
       if (scan.Position() + 4 > std::min<uint64_t>(scan.Length(), bytes.size)) break;
       const record::Result loaded = widget->Load(scan.Child());
