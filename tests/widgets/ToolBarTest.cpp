@@ -568,4 +568,40 @@ TEST_F(ToolBarTest, RecordOfAShorterBarRestoresTheButtonsItHolds) {
   EXPECT_EQ(bar->Pressed(kToolCenter), 0);
 }
 
+// Inside the manager's record the bar passes over the plain widgets' records before its own,
+// and a pressed "Day/N" comes back on without a click.
+TEST(ToolBarInManager, RestoresAfterPlainWidgetsFromTheSceneRecord) {
+  auto build = [](Scene& scene) {
+    auto clock = std::make_unique<CButton>(scene.manager.get());
+    clock->Create(1, 4, 0.3f, 0, 40, kBackground, kFrame, kText);
+    clock->SetId(259);
+    scene.manager->Add(std::move(clock));
+    auto owned = std::make_unique<CButtonArry>(scene.manager.get());
+    owned->Create(1, 3.0f, 2.25f, 0.001f, 50, kBackground, kFrame, kText);
+    owned->SetId(261);
+    CButtonArry* bar = owned.get();
+    scene.manager->Add(std::move(owned));
+    return bar;
+  };
+  record::Writer w;
+  {
+    Scene first;
+    CButtonArry* bar = build(first);
+    bar->SetPressed(kToolDayNight, 1);
+    bar->SetTarget(-2, 3, 25);
+    bar->Child(kToolBorders)->PlaceAt(0.5f, -1.0f, 0);
+    first.manager->Save(w);
+  }
+  Scene second;
+  CButtonArry* bar = build(second);
+  EXPECT_FALSE(scene::Switches().dayNight);
+  ASSERT_EQ(second.manager->Load({w.Data(), w.Size()}).status, record::kLoaded);
+  EXPECT_EQ(bar->Pressed(kToolDayNight), 1);
+  EXPECT_TRUE(scene::Switches().dayNight);
+  EXPECT_FALSE(scene::Switches().borders);
+  EXPECT_FLOAT_EQ(bar->TargetX(), -2);
+  EXPECT_FLOAT_EQ(bar->TargetY(), 3);
+  EXPECT_FLOAT_EQ(bar->Child(kToolBorders)->X(), 0.5f);
+}
+
 }  // namespace
