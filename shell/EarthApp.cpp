@@ -6,6 +6,7 @@
 #include "platform/base/Random.h"
 #include "platform/os/System.h"
 #include "shell/scene/EarthSaver.h"
+#include "widgets/CButtons.h"
 
 namespace shell {
 namespace {
@@ -28,6 +29,7 @@ CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) 
   sceneSetup_->host.projection = [this](float zNear, float zFar) { return ScreenProjection(zNear, zFar); };
   sceneSetup_->host.windows = windows_;
   sceneSetup_->host.frameStats = &FrameStats();
+  sceneSetup_->factories.widgetManager = widgets::MakeWidgetManagerPart;
   sceneSetup_->factories.globe = globe::MakeGlobeScenePart;
   LoadOptions();
   base::SeedRandom(static_cast<uint32_t>(os::UnixTimeSeconds()));
