@@ -1,0 +1,318 @@
+// Widgets drawn by the OpenGL backend under a private Xvfb at 1024 x 768, compared with
+// reference pictures (downscaled, with a tolerance for rasterizer differences).
+// VELDARIS_UPDATE_REFERENCES=1 rewrites the references. Each scene's full picture is written as
+// widget-screenshots/<name>.png in the working folder.
+//
+// To add a scene: add a row to Scenes() with a name and a function that creates the widgets
+// (and may point at or press them) on the WidgetGlScene it is given.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PrivateXvfb.h"
+#include "platform/qt/QtPlatform.h"
+#include "resources/FontTexture.h"
+#include "resources/Textures.h"
+#include "shell/PngWriter.h"
+#include "shell/scenepart/MouseTracker.h"
+#include "shell/scenepart/SceneSwitches.h"
+#include "widgets/CButtons.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::HaveProgram;
+using testsupport::PrivateXvfb;
+
+constexpr uint32_t kWidth = 1024, kHeight = 768, kScale = 4;
+constexpr uint32_t kBackground = 0xFF102040;  // a dark sky, so blending shows
+
+// What a scene function builds on: the manager and helpers to make and touch widgets.
+struct WidgetGlScene {
+  CButtons& manager;
+
+  // A text widget w x h with its top-left corner at (x, y), z from the eye.
+  CButton* AddText(int id, const char* text, float x, float y, float z, float w, float h, uint32_t background,
+                   uint32_t frame = 0xFFA0C0FF, uint32_t textColour = 0xFFFFFFFF, uint32_t options = 0) {
+    auto widget = std::make_unique<CButton>(&manager);
+    widget->Create(CButton::kTextStyle, w, h, 0.001f, 40, background, frame, textColour);
+    widget->SetId(id);
+    widget->PlaceAt(x, y, z);
+    widget->SetText(text, options);
+    CButton* raw = widget.get();
+    return manager.Add(std::move(widget)) >= 0 ? raw : nullptr;
+  }
+  // An icon widget showing cell (column, row) of the button atlas.
+  CButton* AddIcon(int id, int column, int row, float x, float y, float z, float size, uint32_t background) {
+    auto widget = std::make_unique<CButton>(&manager);
+    widget->Create(CButton::kIconStyle, size, size, 0.001f, 1, background, 0xFFFFFFFF, 0xFFFFFFFF);
+    widget->SetId(id);
+    widget->PlaceAt(x, y, z);
+    CButton* raw = widget.get();
+    const int index = manager.Add(std::move(widget));
+    if (index < 0) return nullptr;
+    manager.SetIcon(index, column, row);
+    return raw;
+  }
+  // Sends a window message through the tracker and the manager, as the scene root does.
+  void Send(uint32_t message, os::WParam wParam, int x, int y) {
+    const os::LParam l = os::MakeLParam(x, y);
+    MouseTracker().Update(message, wParam, l);
+    manager.RouteMouse(1, message, wParam, l);
+  }
+  // The pixel over the middle of a widget.
+  void CentreOf(const CButton& w, int* px, int* py) const {
+    const float upp = manager.UnitsPerPixel();
+    *px = int(std::lround((w.X() + w.Width() / 2) / w.Z() / upp + float(manager.HalfWidth())));
+    *py = int(std::lround(float(manager.HalfHeight()) - (w.Y() - w.Height() / 2) / w.Z() / upp));
+  }
+  void PointAt(const CButton& w) {
+    int x, y;
+    CentreOf(w, &x, &y);
+    Send(os::WM_MOUSEMOVE, 0, x, y);
+  }
+  void PressLeft(const CButton& w) {
+    int x, y;
+    CentreOf(w, &x, &y);
+    Send(os::WM_MOUSEMOVE, 0, x, y);
+    Send(os::WM_LBUTTONDOWN, os::MK_LBUTTON, x, y);
+  }
+};
+
+struct NamedScene {
+  const char* name;
+  std::function<void(WidgetGlScene&)> build;
+};
+
+// The scenes; add yours here.
+std::vector<NamedScene> Scenes() {
+  return {
+      {"buttons",
+       [](WidgetGlScene& s) {
+         const float z = 15;
+         s.AddText(1, "Day/N", -8.5f, 5.5f, z, 3.0f, 1.0f, 0xC0304080);
+         s.AddText(2, "Terr", -5.0f, 5.5f, z, 3.0f, 1.0f, 0xC0306030);
+         CButton* hovered = s.AddText(3, "Center", -1.5f, 5.5f, z, 3.0f, 1.0f, 0xC0603030);
+         // Between 1 and 1.8 widths: squeezed; past 1.8 widths: two half-height lines.
+         s.AddText(4, "Squeezed text", 2.0f, 5.5f, z, 4.0f, 1.2f, 0xC0505050);
+         s.AddText(7, "Broken in two lines", 5.0f, 2.5f, z, 3.5f, 1.2f, 0xC0505050);
+         // Three lines, centred.
+         s.AddText(5, "First\0Second line\0Third", -8.5f, 2.5f, z, 5.0f, 3.0f, 0xC0202020, 0xFFFFD080, 0xFFFFFF80,
+                   3 | CButton::kCentreLines);
+         CButton* gradient = s.AddText(6, "Gradient", -2.0f, 2.5f, z, 6.0f, 2.0f, 0xFF000000, 0xFF80FF80);
+         gradient->SetGradient(0xF0F0A000, 0xF0200080);
+         for (int i = 0; i < 4; ++i) s.AddIcon(10 + i, i, i, -8.0f + 2.5f * float(i), -2.0f, z, 2.0f, 0x80FFFFFF);
+         // Further away: smaller on the screen.
+         s.AddText(20, "Far away", 10.0f, -10.0f, 40, 8.0f, 2.0f, 0xC0404040);
+         s.PointAt(*hovered);
+       }},
+      {"overlap_pressed",
+       [](WidgetGlScene& s) {
+         CButton* back = s.AddText(1, "Back", -4.0f, 3.0f, 15, 6.0f, 3.0f, 0xE0205020);
+         CButton* front = s.AddText(2, "Front", -2.0f, 1.5f, 15, 6.0f, 3.0f, 0xE0502020);
+         (void)back;
+         // Pressing raises the widget and turns its glow to the pressed colour.
+         s.PressLeft(*front);
+       }},
+  };
+}
+
+// 4 x 4 cells, each a colour of its own with a white ring, so icons are told apart.
+TexturePtr MakeTestAtlas() {
+  constexpr uint32_t n = 256, cell = n / 4;
+  TexturePtr t = MakeTexture(n, n, 1, gfx::Format::R5G6B5, gfx::Pool::Managed);
+  if (!t) return t;
+  gfx::LockedRect locked;
+  if (!gfx::Succeeded(t->LockRect(0, &locked, nullptr, 0))) return nullptr;
+  for (uint32_t y = 0; y < n; ++y) {
+    auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch));
+    for (uint32_t x = 0; x < n; ++x) {
+      const uint32_t c = x / cell, r = y / cell, i = r * 4 + c;
+      const float dx = float(x % cell) - cell / 2.0f + 0.5f, dy = float(y % cell) - cell / 2.0f + 0.5f;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      uint32_t red = (i * 53) % 32, green = (i * 29 + 20) % 64, blue = (31 - i * 2) % 32;
+      if (d > cell * 0.25f && d < cell * 0.4f) red = 31, green = 63, blue = 31;
+      row[x] = uint16_t(red << 11 | green << 5 | blue);
+    }
+  }
+  t->UnlockRect(0);
+  return t;
+}
+
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Picture Downscale(const std::vector<uint32_t>& argb) {
+  Picture p{kWidth / kScale, kHeight / kScale, {}};
+  p.rgb.resize(size_t(p.width) * p.height * 3);
+  for (uint32_t y = 0; y < p.height; ++y)
+    for (uint32_t x = 0; x < p.width; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        uint32_t sum = 0;
+        for (uint32_t dy = 0; dy < kScale; ++dy)
+          for (uint32_t dx = 0; dx < kScale; ++dx)
+            sum += argb[size_t(y * kScale + dy) * kWidth + x * kScale + dx] >> (16 - 8 * ch) & 0xFF;
+        p.rgb[(size_t(y) * p.width + x) * 3 + ch] = uint8_t(sum / (kScale * kScale));
+      }
+  return p;
+}
+
+bool WritePpm(const std::string& path, const Picture& p) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << p.width << " " << p.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
+  return bool(out);
+}
+
+bool ReadPpm(const std::string& path, Picture* p) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  if (!(in >> magic >> p->width >> p->height >> maxValue) || magic != "P6" || maxValue != 255) return false;
+  in.get();
+  p->rgb.resize(size_t(p->width) * p->height * 3);
+  in.read(reinterpret_cast<char*>(p->rgb.data()), std::streamsize(p->rgb.size()));
+  return bool(in);
+}
+
+// The GL device on a private display with the scene's font and a test button atlas.
+class WidgetGlHarness {
+ public:
+  bool Start(std::string* why) {
+    if (!HaveProgram("Xvfb")) return *why = "Xvfb is not installed", false;
+    xvfb_ = std::make_unique<PrivateXvfb>(std::vector<std::string>{"1024x768x24"});
+    if (xvfb_->Display().empty()) return *why = "no free display between :90 and :99", false;
+    tmp_ = fs::temp_directory_path() / ("veldaris-widget-gl-" + std::to_string(getpid()));
+    fs::create_directories(tmp_ / "runtime");
+    fs::permissions(tmp_ / "runtime", fs::perms::owner_all);
+    setenv("DISPLAY", xvfb_->Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("XDG_RUNTIME_DIR", (tmp_ / "runtime").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", tmp_.c_str(), 1);
+    static int argc = 1;
+    static char name[] = "widgets_gl_test";
+    static char* argv[] = {name, nullptr};
+    windows_ = CreateQtWindowSystem(argc, argv);
+    if (!windows_) return *why = "no window system", false;
+    os::WindowDesc desc;
+    desc.title = "widgets";
+    desc.rect = {0, 0, int32_t(kWidth), int32_t(kHeight)};
+    const os::WindowHandle hwnd =
+        windows_->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) { return os::LResult(0); });
+    graphics_ = CreateGlSystem(*windows_);
+    if (!graphics_ || graphics_->GetAdapterCount() == 0) return *why = "no OpenGL context on the display", false;
+    gfx::PresentParameters params;
+    params.backBufferWidth = kWidth;
+    params.backBufferHeight = kHeight;
+    params.deviceWindow = hwnd;
+    params.autoDepthStencilFormat = gfx::Format::D24X8;
+    for (gfx::DeviceType type : {gfx::DeviceType::Hal, gfx::DeviceType::Sw})
+      if (!device_) graphics_->CreateDevice(0, type, hwnd, gfx::kCreateSoftwareVertexProcessing, params, &device_);
+    if (!device_) return *why = "no device", false;
+    gfx::SetCurrentDevice(device_.get());
+    font_ = std::make_unique<CFontTexture>("Arial", 25, 700, false, device_.get());
+    return true;
+  }
+
+  ~WidgetGlHarness() {
+    font_.reset();
+    gfx::SetCurrentDevice(nullptr);
+    device_.reset();
+    graphics_.reset();
+    windows_.reset();
+    if (!tmp_.empty()) fs::remove_all(tmp_);
+  }
+
+  // Builds a widget manager as the scene root does, lets `build` add widgets, draws enough
+  // frames for glows to settle and returns the back buffer (0xAARRGGBB, top row first).
+  std::vector<uint32_t> Render(const std::function<void(WidgetGlScene&)>& build) {
+    scene::Switches() = {};
+    MouseTracker().Reset();
+    SceneContext context;
+    context.device = device_.get();
+    context.width = int(kWidth);
+    context.height = int(kHeight);
+    const float tanX = float(kWidth / 2) / float(kHeight);  // the scene root's view
+    context.fieldOfView = 2 * std::atan(tanX);
+    context.font = font_.get();
+    CButtons manager(context);
+    manager.SetButtonTexture(MakeTestAtlas());
+    WidgetGlScene scene{manager};
+    build(scene);
+
+    const float n = 1, tanY = tanX * float(kHeight) / float(kWidth);
+    device_->SetTransform(gfx::TransformState::Projection,
+                          MatrixPerspectiveOffCenterLH(-tanX * n, tanX * n, -tanY * n, tanY * n, n, 1000));
+    device_->SetTransform(gfx::TransformState::View, MatrixLookAtLH({0, 0, -200}, {0, 0, 0}, {0, 1, 0}));
+    device_->SetRenderState(gfx::RenderState::Lighting, 0);
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    for (int frame = 0; frame < 8; ++frame) {
+      device_->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, kBackground, 1.0f, 0);
+      device_->BeginScene();
+      manager.DrawAll(*device_, 0.05f);
+      device_->EndScene();
+      device_->ReadBackBuffer(pixels.data(), kWidth, kHeight);
+      device_->Present();
+    }
+    MouseTracker().Reset();
+    return pixels;
+  }
+
+ private:
+  std::unique_ptr<PrivateXvfb> xvfb_;
+  fs::path tmp_;
+  std::unique_ptr<os::WindowSystem> windows_;
+  std::unique_ptr<gfx::System> graphics_;
+  std::unique_ptr<gfx::Device> device_;
+  std::unique_ptr<CFontTexture> font_;
+};
+
+TEST(WidgetGl, ScenesMatchReferences) {
+  WidgetGlHarness harness;
+  std::string why;
+  if (!harness.Start(&why)) GTEST_SKIP() << why;
+  const bool update = std::getenv("VELDARIS_UPDATE_REFERENCES") != nullptr;
+  const fs::path refDir = fs::path(VELDARIS_SOURCE_DIR) / "tests/widgets/reference";
+  const fs::path outDir = fs::current_path() / "widget-screenshots";
+  fs::create_directories(outDir);
+  for (const NamedScene& s : Scenes()) {
+    SCOPED_TRACE(s.name);
+    const std::vector<uint32_t> pixels = harness.Render(s.build);
+    shell::WritePng((outDir / (std::string(s.name) + ".png")).string(), pixels.data(), kWidth, kHeight);
+    const Picture shot = Downscale(pixels);
+    const fs::path ref = refDir / (std::string(s.name) + ".ppm");
+    if (update) {
+      fs::create_directories(refDir);
+      ASSERT_TRUE(WritePpm(ref.string(), shot));
+      continue;
+    }
+    Picture expect;
+    ASSERT_TRUE(ReadPpm(ref.string(), &expect)) << "missing reference " << ref;
+    ASSERT_EQ(expect.rgb.size(), shot.rgb.size());
+    double sum = 0;
+    size_t far = 0;
+    for (size_t i = 0; i < shot.rgb.size(); i += 3) {
+      int worst = 0;
+      for (int ch = 0; ch < 3; ++ch) {
+        const int d = std::abs(int(shot.rgb[i + ch]) - int(expect.rgb[i + ch]));
+        sum += d;
+        worst = std::max(worst, d);
+      }
+      far += worst > 40;
+    }
+    EXPECT_LT(sum / double(shot.rgb.size()), 3.0);
+    EXPECT_LT(double(far) / double(shot.rgb.size() / 3), 0.01);
+  }
+}
+
+}  // namespace
