@@ -5,6 +5,7 @@
 
 #include "platform/gfx/ScopedRenderStates.h"
 #include "shell/scenepart/SceneSwitches.h"
+#include "widgets/ChangeColorList.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ CButtons::CButtons(const SceneContext& context) : context_(context) {
   extentX_ = tanHalf;
   extentY_ = context.width > 0 ? tanHalf * float(context.height) / float(context.width) : 0.0f;
   buttonTexture_ = LoadColorTexture(kButtonAtlas, 1, gfx::Format::R5G6B5);
+  makeColourPopup = ChangeColorList::Make;
 }
 
 CButtons::~CButtons() {

@@ -7,6 +7,7 @@
 
 #include "resources/Textures.h"
 #include "tests/widgets/WidgetTestScene.h"
+#include "widgets/ChangeColorList.h"
 #include "widgets/QuadIndexList.h"
 
 using os::MouseButton;
@@ -373,6 +374,21 @@ TEST(CButton, DragClickAndColourPopup) {
       EXPECT_EQ(s.manager->InZOrder(0)->Id(), kPopupId);
     }
   }
+}
+
+TEST(CButtons, RightClickOpensTheColourPopupOnTheWidgetsColours) {
+  Scene s;
+  CButton* w = s.AddWidget(7, -1, 1, 15, 3, 2);
+  int x, y;
+  s.PixelOf(0.5f, 0, 15, &x, &y);
+  s.Move(x, y);
+  s.Down(MouseButton::Right, x, y, os::MK_RBUTTON);
+  s.Up(MouseButton::Right, x, y);
+  auto* popup = dynamic_cast<ChangeColorList*>(s.manager->Find(kPopupId));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->Target(), w);
+  EXPECT_EQ(popup->ColourCount(), 4);
+  EXPECT_EQ(s.manager->InZOrder(0), popup);
 }
 
 TEST(CButtons, PopupStaysInFrontAndGoesWithItsWidget) {
