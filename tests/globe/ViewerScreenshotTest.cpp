@@ -1,12 +1,13 @@
 // The viewer executable under a private Xvfb with a fixed clock, through the automation hooks
-// (frame count and screenshot): the default view shows the lit Earth with its night side and
-// the star sky around it.
+// (frame count and screenshot): a first start shows the shipped view and saves it at close.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,7 @@ using testsupport::HaveProgram;
 using testsupport::PrivateXvfb;
 using testsupport::ReadFile;
 
-TEST(ViewerScreenshot, DefaultViewShowsTheLitEarthAndTheSky) {
+TEST(ViewerScreenshot, FirstStartShowsTheShippedViewAndSavesIt) {
 #ifndef VELDARIS_EXECUTABLE
   GTEST_SKIP() << "the viewer executable is not part of this build";
 #else
@@ -59,21 +60,29 @@ TEST(ViewerScreenshot, DefaultViewShowsTheLitEarthAndTheSky) {
   ASSERT_GE(w, 320u);
   ASSERT_GE(h, 240u);
   auto luma = [](uint32_t c) { return (2 * (c >> 16 & 0xFF) + 5 * (c >> 8 & 0xFF) + (c & 0xFF)) / 8; };
-  // The Earth fills the middle of the default view; the borders are sky with stars.
-  size_t lit = 0, blueOrGreen = 0, dark = 0, centre = 0;
+  // A first start shows the shipped view: from behind the Earth's night side, the sun standing
+  // above the top right edge of the globe, its light on the rim, stars around.
+  size_t lit = 0, dark = 0, blueish = 0, centre = 0;
   for (uint32_t y = h * 3 / 8; y < h * 5 / 8; ++y)
     for (uint32_t x = w * 3 / 8; x < w * 5 / 8; ++x) {
       const uint32_t c = px[size_t(y) * w + x];
       ++centre;
-      lit += luma(c) > 60;
+      lit += luma(c) > 40;
       dark += luma(c) < 25;
-      blueOrGreen += (c & 0xFF) > (c >> 16 & 0xFF) || (c >> 8 & 0xFF) > (c >> 16 & 0xFF);
+      blueish += (c & 0xFF) > (c >> 16 & 0xFF);
     }
-  EXPECT_GT(lit, centre / 10) << "no lit day side in the middle of the view";
-  EXPECT_GT(dark, centre / 20) << "no night side in the middle of the view";
   RecordProperty("lit", int(lit));
   RecordProperty("dark", int(dark));
-  EXPECT_GT(blueOrGreen, centre / 2) << "the middle does not look like sea and land";
+  EXPECT_GT(dark, centre * 9 / 10) << "the middle is not the night side";
+  EXPECT_LT(lit, centre / 100) << "stars or daylight in the middle: no globe covers it";
+  EXPECT_GT(blueish, centre / 2) << "the middle is not the shaded globe";
+  size_t rim = 0, sun = 0;
+  for (uint32_t y = h * 3 / 10; y < h * 6 / 10; ++y)
+    for (uint32_t x = w * 7 / 10; x < w * 85 / 100; ++x) rim += luma(px[size_t(y) * w + x]) > 120;
+  for (uint32_t y = 0; y < h / 10; ++y)
+    for (uint32_t x = w * 3 / 4; x < w; ++x) sun += luma(px[size_t(y) * w + x]) > 240;
+  EXPECT_GT(rim, 20u) << "no sunlit rim on the right of the globe";
+  EXPECT_GT(sun, 100u) << "no sun at the top right";
   size_t stars = 0, border = 0;
   for (uint32_t y = 0; y < h / 10; ++y)
     for (uint32_t x = 0; x < w; ++x) {
@@ -82,6 +91,19 @@ TEST(ViewerScreenshot, DefaultViewShowsTheLitEarthAndTheSky) {
     }
   EXPECT_GT(stars, border / 1000) << "no stars along the top of the view";
   EXPECT_LT(stars, border / 2) << "the sky is not dark";
+
+  // A first start (no state file) shows the shipped view; closing saves it where it began.
+  const std::vector<unsigned char> state = ReadFile((dir / "run" / "3dari.ini").string());
+  const std::string tag = "saveccamera";
+  const auto at = std::search(state.begin(), state.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, state.end()) << "no camera record in the saved state";
+  const size_t eyeAt = size_t(at - state.begin()) + tag.size() + 1;
+  ASSERT_LE(eyeAt + 12, state.size());
+  float eye[3];
+  std::memcpy(eye, state.data() + eyeAt, sizeof eye);
+  EXPECT_NEAR(eye[0], 155.195f, 0.05f);
+  EXPECT_NEAR(eye[1], 85.368f, 0.05f);
+  EXPECT_NEAR(eye[2], 62.344f, 0.05f);
   fs::remove_all(dir);
 #endif
 }
