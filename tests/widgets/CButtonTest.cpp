@@ -412,6 +412,8 @@ TEST(CButtons, PopupStaysInFrontAndGoesWithItsWidget) {
   int ppx, ppy;
   o.s.PixelOf(popup->X() + 1, popup->Y() - 1, popup->Z(), &ppx, &ppy);
   EXPECT_EQ(o.s.Move(ppx, ppy), 1);
+  EXPECT_TRUE(popup->Has(kHover));
+  EXPECT_FALSE(o.a->Has(kHover));  // behind the popup now: no glow
   o.s.Down(MouseButton::Right, ppx, ppy, os::MK_RBUTTON);
   o.s.Up(MouseButton::Right, ppx, ppy);
   EXPECT_EQ(log.opened, 1);
