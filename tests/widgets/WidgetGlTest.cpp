@@ -23,6 +23,7 @@
 #include "shell/PngWriter.h"
 #include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/SceneSwitches.h"
+#include "widgets/CButtonArry.h"
 #include "widgets/CButtons.h"
 
 namespace {
@@ -120,6 +121,28 @@ std::vector<NamedScene> Scenes() {
          (void)back;
          // Pressing raises the widget and turns its glow to the pressed colour.
          s.PressLeft(*front);
+       }},
+      {"tool_bar",
+       [](WidgetGlScene& s) {
+         auto owned = std::make_unique<CButtonArry>(&s.manager);
+         owned->Create(CButton::kTextStyle, 3.0f, 2.25f, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
+         owned->SetId(261);
+         // Nearest depth, so the buttons are large; a bar colour of its own shows the pressed ones.
+         owned->PlaceAt(-1.0f, 2.3f, 5);
+         owned->SetGradient(0xE0E08020, 0xE0E08020);
+         CButtonArry* bar = owned.get();
+         s.manager.Add(std::move(owned));
+         bar->SetPressed(kToolDayNight, 1);
+         bar->SetPressed(kToolBorders, 1);
+         // A button moved out of the column, and the pointer over "Distance".
+         bar->Child(kToolHelp)->PlaceAt(0.4f, -2.0f, 0);
+         bar->ClampToView(s.manager.ExtentX(), s.manager.ExtentY());
+         const CButton& distance = *bar->Child(kToolDistance);
+         const float upp = s.manager.UnitsPerPixel();
+         const float x = bar->X() + distance.X() + distance.Width() / 2;
+         const float y = bar->Y() + distance.Y() - distance.Height() / 2;
+         s.Send(os::WM_MOUSEMOVE, 0, int(std::lround(x / bar->Z() / upp + float(s.manager.HalfWidth()))),
+                int(std::lround(float(s.manager.HalfHeight()) - y / bar->Z() / upp)));
        }},
   };
 }
