@@ -318,7 +318,9 @@ record::Result CButtonArry::Load(record::Bytes bytes) {
   constexpr size_t kFixed = 4 + 12 + 16;
   constexpr size_t kPerButton = 4 + 32;  // pressed flag and button fields
   const size_t payload = r.Length() > r.Position() - 4 ? r.Length() - (r.Position() - 4) : 0;
-  if (payload < kFixed || (payload - kFixed) % kPerButton != 0) return {r.Length(), record::kOverrun};
+  if (r.Length() > bytes.size || payload < kFixed || (payload - kFixed) % kPerButton != 0) {
+    return {r.Length(), record::kOverrun};
+  }
   const int stored = int((payload - kFixed) / kPerButton);
 
   float target[3] = {};
