@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ListTestData.h"
 #include "PrivateXvfb.h"
 #include "platform/qt/QtPlatform.h"
 #include "resources/FontTexture.h"
@@ -24,7 +25,10 @@
 #include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/SceneSwitches.h"
 #include "widgets/CButtonArry.h"
+#include "widgets/CButtonList.h"
 #include "widgets/CButtons.h"
+#include "widgets/ChangeColorList.h"
+#include "widgets/TextList.h"
 
 namespace {
 
@@ -143,6 +147,82 @@ std::vector<NamedScene> Scenes() {
          const float y = bar->Y() + distance.Y() - distance.Height() / 2;
          s.Send(os::WM_MOUSEMOVE, 0, int(std::lround(x / bar->Z() / upp + float(s.manager.HalfWidth()))),
                 int(std::lround(float(s.manager.HalfHeight()) - y / bar->Z() / upp)));
+       }},
+      {"list_window",
+       [](WidgetGlScene& s) {
+         // A City-like list of 300 made-up places, sorted by name, scrolled by a row and a
+         // half, with a marked row and the pointer over another.
+         auto owned = std::make_unique<CButtonList>(&s.manager);
+         owned->Create(CButton::kTextStyle, 25, 35, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
+         owned->SetId(260);
+         owned->PlaceAt(-12.5f, 17.5f, 50);
+         CButtonList* list = owned.get();
+         s.manager.Add(std::move(owned));
+         static const char* const kCaptions[] = {"Rank",     "City",     "Country",   "Longitude",
+                                                 "Latitude", "Altitude", "Population"};
+         list->SetTitle("City List");
+         list->SetHeader(kCaptions, 7);
+         list->SetTable(listtest::MakePlaceTable(300, 7));
+         list->Body()->SortBy(2);
+         list->Body()->Scroll(0, 150, true);
+         list->MarkRecord(list->Table()->RecordAt(6) + 1);
+         const CBListDisplay& body = *list->Body();
+         const float upp = s.manager.UnitsPerPixel();
+         const float x = list->X() + body.X() + body.ColumnLeft(3) + 0.5f;
+         const float y = list->Y() + body.Y() - 10.5f * body.RowPitch() + body.ScrollOffset();
+         s.Send(os::WM_MOUSEMOVE, 0, int(std::lround(x / list->Z() / upp + float(s.manager.HalfWidth()))),
+                int(std::lround(float(s.manager.HalfHeight()) - y / list->Z() / upp)));
+       }},
+      {"text_window",
+       [](WidgetGlScene& s) {
+         auto owned = std::make_unique<TextList>(&s.manager);
+         owned->Create(CButton::kTextStyle, 20, 27, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
+         owned->SetId(263);
+         owned->PlaceAt(-10, 13.5f, 40);
+         TextList* text = owned.get();
+         s.manager.Add(std::move(owned));
+         text->SetTitle("Aldoria");
+         text->SetData("Background", 0, true);
+         text->SetData(
+             "Aldoria lies between the northern mountains and the inland sea. Its valleys were settled "
+             "early, and the river towns grew rich on the salt trade long before the first roads "
+             "crossed the passes.\r\nThe old capital keeps its walls; the new one grew by the "
+             "harbour.\r\n",
+             1, false);
+         text->SetData("Overview", 0, false);
+         text->SetData(
+             "Population: about nine million. Languages: Aldorian, Belmarkish. A temperate climate with "
+             "cold winters in the highlands and mild ones on the coast; a word far too long to fit on "
+             "one line: Hochgebirgsflussschifffahrtsgesellschaftsverordnung.",
+             1, false);
+       }},
+      {"colour_popup",
+       [](WidgetGlScene& s) {
+         // A right click on a widget opens the popup for its four colours; the frame's alpha
+         // and the top colour's green were dragged down, and the widget shows it.
+         CButton* target = s.AddText(1, "Colours", -9, 6, 30, 6, 2, 0xE0A04020, 0xFFFFE080);
+         uint32_t* colours[4] = {target->ColourSlot(0), target->ColourSlot(1), target->ColourSlot(2),
+                                 target->ColourSlot(3)};
+         s.manager.OpenColourPopup(colours, 4, target);
+         auto* popup = static_cast<ChangeColorList*>(s.manager.Find(kPopupId));
+         const float upp = s.manager.UnitsPerPixel();
+         auto pixel = [&](float x, float y, int* px, int* py) {
+           *px = int(std::lround(x / popup->Z() / upp + float(s.manager.HalfWidth())));
+           *py = int(std::lround(float(s.manager.HalfHeight()) - y / popup->Z() / upp));
+         };
+         // Drag the knobs of the top colour's green and the frame's alpha most of the way left.
+         for (int i : {2, 12}) {
+           const CBListDisplaySlider& slider = *popup->ChannelSlider(i);
+           const CButton& knob = *slider.Knob();
+           int px, py;
+           pixel(popup->X() + slider.X() + knob.X() + knob.Width() / 2,
+                 popup->Y() + slider.Y() + knob.Y() - knob.Width() / 2, &px, &py);
+           const int dx = -int(0.6f * slider.Width() / popup->Z() / upp);
+           s.Send(os::WM_MOUSEMOVE, 0, px, py);
+           s.Send(os::WM_LBUTTONDOWN, os::MK_LBUTTON, px, py);
+           for (int k = 1; k <= 4; ++k) s.Send(os::WM_MOUSEMOVE, os::MK_LBUTTON, px + dx * k / 4, py);
+           s.Send(os::WM_LBUTTONUP, 0, px + dx, py);
+         }
        }},
   };
 }
