@@ -9,12 +9,8 @@
 #include <new>
 #include <string>
 
-#include "ListTestData.h"
+#include "AllWindows.h"
 #include "WidgetTestScene.h"
-#include "widgets/CButtonArry.h"
-#include "widgets/CButtonList.h"
-#include "widgets/ChangeColorList.h"
-#include "widgets/TextList.h"
 
 namespace {
 
@@ -41,56 +37,16 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-constexpr int kCityRows = 32000;
+using widgetbench::kCityRows;
 
 struct AllWindows : widgettest::Scene {
   CButtonList* city = nullptr;
-  CButtonList* country = nullptr;
-  TextList* text = nullptr;
 
   AllWindows() {
     device->SetRecordVertexData(false);
-    auto bar = std::make_unique<CButtonArry>(manager.get());
-    bar->Create(1, 3.0f, 2.25f, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
-    bar->PlaceAt(-14, 10, 30);
-    manager->Add(std::move(bar));
-    city = AddList(260, kCityRows, -12, 11, 40);
-    country = AddList(262, 250, 0, 11, 45);
-    static const char* const kCaptions[] = {"Rank",     "City",     "Country",   "Longitude",
-                                            "Latitude", "Altitude", "Population"};
-    city->SetTitle("City List");
-    city->SetHeader(kCaptions, 7);
-    country->SetTitle("Country List");
-    country->SetHeader(kCaptions, 7);
-    auto t = std::make_unique<TextList>(manager.get());
-    t->Create(1, 20, 27, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
-    t->SetId(263);
-    t->PlaceAt(-5, 0, 50);
-    std::string words;
-    for (int i = 0; i < 3000; ++i) words += (i % 11 == 10) ? "paragraph\r\n" : "lorem ipsum ";
-    t->SetTitle("Aldoria");
-    t->SetData(words.c_str(), 1, true);
-    text = t.get();
-    manager->Add(std::move(t));
-    // The popup on a body column of the City List.
-    uint32_t* colours[4] = {city->Body()->UpperColour(3), city->Body()->LowerColour(3), city->Body()->TextColour(3),
-                            nullptr};
-    manager->OpenColourPopup(colours, 3, city);
-    // Scroll the big list somewhere in the middle.
-    city->Body()->Scroll(0, 1500000, true);
+    city = widgetbench::OpenAllWindows(*manager).city;
     // Let the windows settle where they were placed.
     for (int i = 0; i < 200; ++i) Frame(i);
-  }
-
-  CButtonList* AddList(int id, int rows, float x, float y, float z) {
-    auto list = std::make_unique<CButtonList>(manager.get());
-    list->Create(1, 25, 35, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
-    list->SetId(id);
-    list->PlaceAt(x, y, z);
-    list->SetTable(listtest::MakePlaceTable(rows, uint32_t(id)));
-    CButtonList* raw = list.get();
-    manager->Add(std::move(list));
-    return raw;
   }
 
   // One frame: the pointer moves over the City List's body (routing, hit tests, hover), the
