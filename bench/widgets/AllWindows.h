@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "ListTestData.h"
+#include "tests/widgets/ListTestData.h"
 #include "widgets/CButtonArry.h"
 #include "widgets/CButtonList.h"
 #include "widgets/CButtons.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "AllWindows.h"
-#include "WidgetTestScene.h"
+#include "tests/widgets/WidgetTestScene.h"
 
 namespace {
 
