@@ -136,6 +136,22 @@ TEST(TextList, StopsAtAFullPoolWithoutLosingLines) {
   s.device->EndScene();
 }
 
+TEST(TextList, NarrowWindowsStillMoveThroughTheText) {
+  TextScene s;
+  // Lines shorter than the 19 characters a full line gives back keep what they took.
+  TextList* t = s.AddText(3, 27);
+  const int L = t->LineLength();
+  ASSERT_LT(L, 19);
+  const std::string text = "abcdefghij klmnopqrstuvwxyz";
+  t->SetData(text.c_str(), 0, true);
+  std::string joined;
+  for (const std::string& line : Lines(*t)) {
+    EXPECT_LE(int(line.size()), L);
+    joined += line;
+  }
+  EXPECT_EQ(joined, text);
+}
+
 TEST(TextList, CloseReleasesTheToolBarButton) {
   TextScene s;
   auto bar = std::make_unique<CButtonArry>(s.manager.get());
