@@ -7,10 +7,12 @@ void CMouseTracker::Update(uint32_t message, os::WParam wParam, os::LParam lPara
   switch (in.kind) {
     case os::InputKind::MouseMove: {
       // The position is kept as the unsigned 16-bit halves: left of or above the window it wraps.
+      // The step is taken modulo 2^16 and read signed, so a drag across the edge moves by what
+      // the pointer moved instead of jumping by 65536.
       const uint32_t newX = static_cast<uint16_t>(in.x);
       const uint32_t newY = static_cast<uint16_t>(in.y);
-      dx = int32_t(newX) - int32_t(x);
-      dy = int32_t(newY) - int32_t(y);
+      dx = static_cast<int16_t>(static_cast<uint16_t>(newX - x));
+      dy = static_cast<int16_t>(static_cast<uint16_t>(newY - y));
       x = newX;
       y = newY;
       if ((dx != 0 || dy != 0) && (flags & (kLeftDown | kRightDown))) {

@@ -102,7 +102,7 @@ TEST_F(ScopedRenderStatesTest, BeyondCapacityNothingIsChangedThatCouldNotBeUndon
       ASSERT_EQ(states.SetStage(i % 2, static_cast<TextureStageState>(i / 2), 0xB0 + i), kOk);
     }
     const RenderState extra = static_cast<RenderState>(ScopedRenderStates::kMaxRenderStates);
-    HResult hr = kOk, stageHr = kOk;
+    [[maybe_unused]] HResult hr = kOk, stageHr = kOk;  // read only where asserts are off
     EXPECT_DEBUG_DEATH(hr = states.Set(extra, 7), "capacity");
     EXPECT_DEBUG_DEATH(stageHr = states.SetStage(1, TextureStageState::MaxMipLevel, 7), "capacity");
 #ifdef NDEBUG

@@ -32,12 +32,28 @@ TEST(MouseTracker, DragBitsFollowButtonMessagesAndNonZeroMoves) {
   EXPECT_EQ(t.y, 25u);
 }
 
-TEST(MouseTracker, CoordinatesAreUnsigned16BitHalves) {
-  CMouseTracker t;
-  t.Update(os::WM_MOUSEMOVE, 0, Pos(0xFFFF, 0x8000));
-  EXPECT_EQ(t.x, 0xFFFFu);
-  EXPECT_EQ(t.y, 0x8000u);
-  EXPECT_EQ(t.dx, 0xFFFF);
+// Positions stay the unsigned 16-bit halves of lParam; a move is the signed step between two of
+// them, also when a captured drag crosses the window's left or top edge.
+TEST(MouseTracker, PositionsAreUnsignedHalvesAndMovesSignedSteps) {
+  const struct {
+    int fromX, fromY, toX, toY;
+    uint32_t x, y;
+    int dx, dy;
+  } cases[] = {
+      {10, 20, 7, 25, 7, 25, -3, 5},           {10, 20, -200, 20, 0xFF38, 20, -210, 0},  // past the left edge
+      {5, 5, 5, -1, 5, 0xFFFF, 0, -6},                                                   // past the top edge
+      {-200, -1, 40, 30, 40, 30, 240, 31},                                               // and back in
+      {0, 0, 0x7FFF, 0, 0x7FFF, 0, 0x7FFF, 0},                                           // the largest step right
+  };
+  for (const auto& c : cases) {
+    CMouseTracker t;
+    t.Update(os::WM_MOUSEMOVE, 0, Pos(c.fromX & 0xFFFF, c.fromY & 0xFFFF));
+    t.Update(os::WM_MOUSEMOVE, 0, Pos(c.toX & 0xFFFF, c.toY & 0xFFFF));
+    EXPECT_EQ(t.x, c.x) << c.toX;
+    EXPECT_EQ(t.y, c.y) << c.toY;
+    EXPECT_EQ(t.dx, c.dx) << c.fromX << " -> " << c.toX;
+    EXPECT_EQ(t.dy, c.dy) << c.fromY << " -> " << c.toY;
+  }
 }
 
 uint32_t g_now = 0;
