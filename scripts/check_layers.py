@@ -38,8 +38,9 @@ LAYERS = [
     (5.1, "globe/camera"),  # the camera and its records
     (5.1, "music/decoder"),  # MPEG audio decoder core
     (5.2, "globe"),  # the globe scene part
-    (5.2, "music"),  # the music engine and its panel
-    (5.2, "widgets"),  # the in-scene tools (to come)
+    (5.2, "music"),  # the music engine
+    (5.2, "widgets"),  # the in-scene widget toolkit
+    (5.3, "music/panel"),  # the player panel and spectrum bars, built from widgets
     (6.0, "shell/scene"),  # the scene root
     (7.0, "shell"),  # application, frame loop, devices
     (8.0, "platform/qt"),  # the real backends
@@ -68,6 +69,7 @@ BANS = [
     ("shell/scene", "widgets", "the scene root knows no part by type; the application hands it factories"),
     ("globe", "music", "globe and music are sibling scene parts"),
     ("music", "globe", "globe and music are sibling scene parts"),
+    ("music/panel", "globe", "globe and music are sibling scene parts"),
     ("tools", "shell", "tools are built without the application"),
 ]
 
