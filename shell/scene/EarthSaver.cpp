@@ -10,10 +10,10 @@
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
 #include "resources/Settings.h"
-#include "shell/scenepart/FrameClock.h"
-#include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/CaptureState.h"
+#include "shell/scenepart/FrameClock.h"
+#include "shell/scenepart/MouseTracker.h"
 
 namespace {
 
@@ -98,6 +98,7 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
   context.font = font_.get();
   context.settings = shared.settings.get();
   context.musicPlayer = shared.musicPlayer.get();
+  context.musicCommands = shared.musicPlayer ? shared.musicPlayer->Commands() : nullptr;
   context.frustum = frustum_.get();
   context.host = setup_->host;
   const ScenePartFactories& factories = setup_->factories;

@@ -40,6 +40,9 @@ class ScenePart {
 class SceneProcessObject {
  public:
   virtual ~SceneProcessObject() = default;
+  // The transport the panel and the widgets' player buttons drive; null when the object has
+  // none.
+  virtual MusicCommands* Commands() { return nullptr; }
 };
 
 // What the program around the scene offers its parts.
