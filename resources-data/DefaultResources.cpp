@@ -14,7 +14,7 @@ std::string Lower(std::string s) {
 }
 
 std::map<std::string, std::optional<std::vector<unsigned char>>>& Overrides() {
-  static std::map<std::string, std::optional<std::vector<unsigned char>>> overrides;
+  static auto& overrides = *new std::map<std::string, std::optional<std::vector<unsigned char>>>;
   return overrides;
 }
 

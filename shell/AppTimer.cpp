@@ -61,7 +61,8 @@ float AppTimer::operator()(TimerCommand command) {
 }
 
 AppTimer& ProcessTimer() {
-  static AppTimer timer;
+  // Never destroyed: the frame loop may still ask for the time while the program ends.
+  static AppTimer& timer = *new AppTimer;
   return timer;
 }
 

@@ -14,7 +14,7 @@ namespace audio {
 namespace {
 
 std::mutex& SdlMutex() {
-  static std::mutex m;
+  static std::mutex& m = *new std::mutex;
   return m;
 }
 

@@ -2,12 +2,13 @@
 
 namespace base {
 namespace {
+// Made on first use and never destroyed, so nothing running at exit finds them gone.
 std::string& Startup() {
-  static std::string dir;
+  static std::string& dir = *new std::string;
   return dir;
 }
 std::string& Module() {
-  static std::string dir;
+  static std::string& dir = *new std::string;
   return dir;
 }
 }  // namespace

@@ -136,7 +136,8 @@ class MemoryRegistry : public RegistryBackend {
 };
 
 std::unique_ptr<RegistryBackend>& Slot() {
-  static std::unique_ptr<RegistryBackend> backend;
+  // Never destroyed: code running at exit may still read a value.
+  static std::unique_ptr<RegistryBackend>& backend = *new std::unique_ptr<RegistryBackend>;
   return backend;
 }
 
