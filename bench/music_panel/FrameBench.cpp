@@ -1,0 +1,99 @@
+// The spectrum bars' share of a frame on the recording device: the audible row read from the
+// engine's ring (a new row every frame, as while a stereo Layer III track plays), levels
+// risen and fallen, the bar tops written and both frames' bars drawn. Goals: with the panel's
+// text update, under 0.5 ms of CPU per frame, and no heap allocation per frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "music/panel/SpectrumBars.h"
+#include "music/stages/SpectrumShared.h"
+#include "tests/widgets/WidgetTestScene.h"
+#include "widgets/SpectrumFrame.h"
+
+namespace {
+
+std::atomic<uint64_t>& Allocations() {
+  static std::atomic<uint64_t> count{0};
+  return count;
+}
+
+}  // namespace
+
+// Counting allocations in this executable: every operator new goes through these two. GCC
+// takes malloc/free inside replaced operators for a mismatch, which they are not.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  Allocations().fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Ring = veldaris::mpeg::SpectrumRing;
+
+struct SpectrumScene : widgettest::Scene {
+  SpectrumFrame* left = nullptr;
+  SpectrumFrame* right = nullptr;
+  music::SpectrumBars bars;
+  Ring& ring = music::GlobalSpectrumRing();
+
+  SpectrumScene() {
+    device->SetRecordVertexData(false);
+    left = AddFrame(SpectrumFrame::kSpectrumId, -4.0f);
+    right = AddFrame(SpectrumFrame::kSpectrumBackId, 1.0f);
+    // Music-like rows: every band busy, louder in the low subbands, changing from row to row.
+    for (int r = 0; r < Ring::kRows; ++r)
+      for (int j = 0; j < Ring::kValues; ++j)
+        ring.values[r][j] = 40000.0f / float(1 + j % 32) * (1.0f + 0.5f * std::sin(float(r * 7 + j)));
+    music::SpectrumLatency().store(40);
+  }
+  ~SpectrumScene() { ring.clear(); }
+
+  SpectrumFrame* AddFrame(int id, float x) {
+    auto frame = std::make_unique<SpectrumFrame>(manager.get());
+    frame->Create(CButton::kTextStyle, 3.0f, 0.75f, 0.005f, 50, 0x508080FF, 0xFFF0F0A0, 0xFFFFFF80);
+    frame->SetId(id);
+    frame->PlaceAt(x, -3.0f, 20.0f);
+    frame->SetBits(kVisibleEnabled);
+    SpectrumFrame* raw = frame.get();
+    return manager->Add(std::move(frame)) >= 0 ? raw : nullptr;
+  }
+
+  // One frame at 60 Hz: the decoder has moved on by about two granules.
+  void Frame(int i) {
+    ring.rowIndex = (i * 2) % Ring::kRows;
+    bars.Advance(1.0f / 60, ring, music::SpectrumLatency().load(std::memory_order_relaxed));
+    bars.Draw(*device, left, right);
+    device->ClearRecords();
+  }
+};
+
+void BM_SpectrumFrame(benchmark::State& state) {
+  SpectrumScene scene;
+  int frame = 0;
+  for (int i = 0; i < 100; ++i) scene.Frame(frame++);
+  uint64_t frames = 0;
+  const uint64_t before = Allocations().load();
+  for (auto _ : state) {
+    scene.Frame(frame++);
+    ++frames;
+  }
+  const uint64_t allocations = Allocations().load() - before;
+  state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  scene.bars.Draw(*scene.device, scene.left, scene.right);
+  state.counters["draws_per_frame"] = double(scene.device->Draws().size());
+  state.counters["bars_drawn"] = double(scene.bars.LeftCount() + scene.bars.RightCount());
+}
+BENCHMARK(BM_SpectrumFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+}  // namespace
