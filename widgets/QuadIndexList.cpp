@@ -1,6 +1,6 @@
 #include "widgets/QuadIndexList.h"
 
-QuadIndexList::QuadIndexList() {
+QuadIndexList::QuadIndexList() : indices_(std::size_t(kIndices)) {
   for (int q = 0; q < kQuads; ++q) {
     const uint16_t base = uint16_t(4 * q);
     uint16_t* out = &indices_[std::size_t(6 * q)];
