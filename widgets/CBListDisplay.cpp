@@ -67,6 +67,9 @@ void CBListDisplay::Create(float width, float height, int columns, int rowBlocks
   rowVertices_.assign(size_t(blocks) * size_t(charsPerRow_) * 4, WidgetVertex{});
   rowQuads_.assign(size_t(blocks), 0);
   clip_.assign(size_t(charsPerRow_) * 4, WidgetVertex{});
+  batch_.assign(size_t(rows_) * size_t(charsPerRow_) * 4, WidgetVertex{});
+  batchStart_.assign(size_t(rows_) + 1, 0);
+  batchDirty_ = true;
   background_.assign(size_t(columns_) * 4, WidgetVertex{});
   ringStart_ = 0;
   offset_ = 0;
@@ -261,6 +264,7 @@ void CBListDisplay::LayoutRow(int i) {
     }
   }
   rowQuads_[size_t(slot)] = quads;
+  batchDirty_ = true;
 }
 
 void CBListDisplay::LayoutAll() {
@@ -376,15 +380,32 @@ void CBListDisplay::DrawQuads(gfx::Device& device, const WidgetVertex* vertices,
   }
 }
 
+bool CBListDisplay::RowInside(float rowTop) const {
+  // Two-line cells reach a little above and below their row.
+  return rows_ == 1 || (rowTop + 0.25f * pitch_ <= 0 && rowTop - 1.25f * pitch_ >= -height_);
+}
+
+void CBListDisplay::RebuildBatch() {
+  int at = 0;
+  for (int i = 0; i < rows_; ++i) {
+    batchStart_[size_t(i)] = at;
+    const int quads = rowQuads_[size_t(Slot(i))];
+    const WidgetVertex* from = RowVertices(i);
+    WidgetVertex* to = batch_.data() + size_t(at) * 4;
+    const float shift = rows_ > 1 ? -float(i) * pitch_ : 0;
+    for (int k = 0; k < 4 * quads; ++k) {
+      to[k] = from[k];
+      to[k].y += shift;
+    }
+    at += quads;
+  }
+  batchStart_[size_t(rows_)] = at;
+  batchDirty_ = false;
+}
+
 void CBListDisplay::DrawClippedQuads(gfx::Device& device, const WidgetVertex* vertices, int quads, float rowTop,
                                      const Matrix4& partWorld) {
   device.SetTransform(gfx::TransformState::World, MatrixTranslation(0, rowTop, 0) * partWorld);
-  // Rows wholly inside the display (two-line cells reach a little above and below) draw as laid out.
-  const bool inside = rows_ == 1 || (rowTop + 0.25f * pitch_ <= 0 && rowTop - 1.25f * pitch_ >= -height_);
-  if (inside) {
-    DrawQuads(device, vertices, quads);
-    return;
-  }
   // Cut each glyph at the display's edges, texture coordinates with it.
   const float yMax = -rowTop, yMin = -height_ - rowTop;
   int kept = 0;
@@ -435,12 +456,24 @@ void CBListDisplay::Draw(gfx::Device& device, const Matrix4& windowWorld) {
 
   if (!font_ || !font_->Texture()) return;
   device.SetTexture(0, font_->Texture());
-  for (int i = 0; i < rows_; ++i) {
-    const int slot = Slot(i);
-    const int quads = rowQuads_[size_t(slot)];
-    if (quads == 0) continue;
-    const float top = rows_ > 1 ? -float(i) * pitch_ + offset_ : 0;
-    DrawClippedQuads(device, rowVertices_.data() + size_t(slot) * size_t(charsPerRow_) * 4, quads, top, partWorld);
+  if (batchDirty_) RebuildBatch();
+  // Rows cut by the display's edges are clipped one by one; each run of whole rows between
+  // them is one draw from the batch, moved by the scroll offset.
+  for (int i = 0; i < rows_;) {
+    if (!RowInside(RowTop(i))) {
+      if (const int quads = rowQuads_[size_t(Slot(i))]; quads > 0)
+        DrawClippedQuads(device, RowVertices(i), quads, RowTop(i), partWorld);
+      ++i;
+      continue;
+    }
+    int end = i + 1;
+    while (end < rows_ && RowInside(RowTop(end))) ++end;
+    const int first = batchStart_[size_t(i)], quads = batchStart_[size_t(end)] - first;
+    if (quads > 0) {
+      device.SetTransform(gfx::TransformState::World, MatrixTranslation(0, rows_ > 1 ? offset_ : 0, 0) * partWorld);
+      DrawQuads(device, batch_.data() + size_t(first) * 4, quads);
+    }
+    i = end;
   }
 }
 

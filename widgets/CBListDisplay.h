@@ -113,9 +113,16 @@ class CBListDisplay {
   int MaxFirstVisible() const;
   // First visible row for the marked record at `position`, keeping it `d` rows from the top.
   void ScrollToMarked(int position, int oldMarkedPosition);
+  // Top edge of visible row i, relative to the display (the scroll offset included).
+  float RowTop(int i) const { return rows_ > 1 ? -float(i) * pitch_ + offset_ : 0; }
+  // Whether a row at `rowTop` lies wholly inside the display, so it needs no clipping.
+  bool RowInside(float rowTop) const;
   // Quads clipped to the display's height, drawn with world = row offset x part world.
   void DrawClippedQuads(gfx::Device& device, const WidgetVertex* vertices, int quads, float rowTop,
                         const Matrix4& partWorld);
+  // Copies the visible rows' text, top to bottom, into one array placed as the rows stand
+  // without the scroll offset, so that a run of unclipped rows is one draw.
+  void RebuildBatch();
   void DrawQuads(gfx::Device& device, const WidgetVertex* vertices, int quads) const;
   void SetQuad(WidgetVertex* v, float left, float top, float right, float bottom, uint32_t upper, uint32_t lower) const;
   // Lays one cell text into `out` (room quads); returns the quads written.
@@ -146,6 +153,9 @@ class CBListDisplay {
   std::vector<int> rowQuads_;
   std::vector<WidgetVertex> background_;  // one quad per column
   std::vector<WidgetVertex> clip_;        // scratch for rows cut by the display's edges
+  std::vector<WidgetVertex> batch_;       // the visible rows' text in screen order (RebuildBatch)
+  std::vector<int> batchStart_;           // first quad of visible row i in batch_; rows + 1 entries
+  bool batchDirty_ = true;                // a row was laid out since batch_ was built
   TableModel* model_ = nullptr;
   std::unique_ptr<TableModel> ownModel_;  // the cell texts of a one-row display
 };

@@ -2,8 +2,11 @@
 // the header, the marked row, scrolling and the slider, depth limits, and the colour popup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ListTestData.h"
@@ -228,6 +231,90 @@ TEST(ListWindow, DraggingAndWheelScrollTheBodyAndSlider) {
   // Each visible row shows the record at its place (ring order resolved): its rank, counting from 1.
   const TableModel& m = *list->Table();
   EXPECT_EQ(m.RecordAt(body.FirstVisible()), m.RecordAt(300 - body.Rows() + 1));
+}
+
+// One vertex of drawn text, relative to the display's top-left corner.
+struct TextVertex {
+  float x, y, u, v;
+  uint32_t colour;
+};
+
+// The body's text as its rows are laid out, each row at its place and cut at the display's
+// top and bottom edges (texture coordinates cut with it), top row first.
+std::vector<TextVertex> ExpectedText(const CBListDisplay& body) {
+  std::vector<TextVertex> out;
+  const float h = body.Height();
+  for (int i = 0; i < body.Rows(); ++i) {
+    const float top = -float(i) * body.RowPitch() + body.ScrollOffset();
+    const WidgetVertex* v = body.RowVertices(i);
+    for (int q = 0; q < body.RowVertexCount(i) / 4; ++q, v += 4) {
+      const float y0 = v[0].y + top, y1 = v[1].y + top;
+      if (y1 >= 0 || y0 <= -h || y0 <= y1) continue;
+      const float t = std::min(y0, 0.0f), b = std::max(y1, -h);
+      const float vt = v[0].v + (v[1].v - v[0].v) * (y0 - t) / (y0 - y1);
+      const float vb = v[0].v + (v[1].v - v[0].v) * (y0 - b) / (y0 - y1);
+      for (int k = 0; k < 4; ++k) {
+        const bool upper = k == 0 || k == 2;
+        out.push_back({v[k].x, upper ? t : b, v[k].u, upper ? vt : vb, v[k].diffuse});
+      }
+    }
+  }
+  return out;
+}
+
+// Draws the body alone and returns its text vertices in draw order, counting the text draws.
+std::vector<TextVertex> DrawnText(Scene& s, CBListDisplay& body, int* draws) {
+  s.device->ClearRecords();
+  s.device->SetVertexShader(kWidgetFvf);
+  body.Draw(*s.device, MatrixIdentity());
+  std::vector<TextVertex> out;
+  *draws = 0;
+  for (const gfx::RecordedDraw& d : s.device->Draws()) {
+    if (d.textures[0] != s.font->Texture()) continue;
+    ++*draws;
+    for (uint32_t i = 0; i < d.VertexCount(); ++i) {
+      const Vector3 p = Vec3TransformCoord({d.VertexFloat(i, 0), d.VertexFloat(i, 4), d.VertexFloat(i, 8)}, d.world);
+      out.push_back({p.x - body.X(), p.y - body.Y(), d.VertexFloat(i, 16), d.VertexFloat(i, 20), d.VertexDword(i, 12)});
+    }
+  }
+  return out;
+}
+
+TEST(ListWindow, BodyTextIsDrawnAsLaidOutInOneDrawBetweenTheCutRows) {
+  ListScene s;
+  CButtonList* list = s.AddList(260, 300);
+  CBListDisplay& body = *list->Body();
+  // Each step changes the rows, the scroll offset within a row or the colours between draws.
+  const std::pair<const char*, std::function<void()>> kSteps[] = {
+      {"start", [] {}},
+      {"a row and a half", [&] { body.Scroll(0, 150, true); }},
+      {"within the row", [&] { body.Scroll(0, 30, true); }},
+      {"3.7 rows on", [&] { body.Scroll(0, 370, true); }},
+      {"back to the top", [&] { body.Scroll(0, -2000, true); }},
+      {"sorted", [&] { body.SortBy(2); }},
+      {"a far mark", [&] { list->MarkRecord(250); }},
+      {"text colour", [&] { body.SetColumnColour(2, 0xFF102030, CBListDisplay::kSetText); }},
+      {"the end", [&] { body.Scroll(0, 1e6f, true); }},
+  };
+  for (const auto& [name, step] : kSteps) {
+    SCOPED_TRACE(name);
+    step();
+    int draws = 0;
+    const std::vector<TextVertex> drawn = DrawnText(s, body, &draws);
+    const std::vector<TextVertex> expected = ExpectedText(body);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(drawn.size(), expected.size());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+      ASSERT_NEAR(drawn[i].x, expected[i].x, 1e-4f) << i;
+      ASSERT_NEAR(drawn[i].y, expected[i].y, 1e-4f) << i;
+      ASSERT_NEAR(drawn[i].u, expected[i].u, 1e-5f) << i;
+      ASSERT_NEAR(drawn[i].v, expected[i].v, 1e-5f) << i;
+      ASSERT_EQ(drawn[i].colour, expected[i].colour) << i;
+    }
+    // The first and last rows are always cut, and one more when the offset brings a two-line
+    // cell within a quarter row of an edge; all the rows between them are one draw.
+    EXPECT_LE(draws, 4);
+  }
 }
 
 TEST(ListWindow, FewRowsDoNotScroll) {
