@@ -55,6 +55,9 @@ class ScenePlayer : public SceneProcessObject, public MusicCommands {
   void OpenFiles(os::WindowHandle window) override;
 
  private:
+  // The engine's command line: only the program name (no playlist or interface options).
+  static std::vector<std::string> Arguments();
+
   MusicConfig config_;
   std::vector<std::string> playlist_;
   FileChooser chooser_;
