@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "globe/GlobeScenePart.h"
+#include "music/ScenePlayer.h"
 #include "platform/base/Random.h"
 #include "platform/os/System.h"
 #include "shell/scene/EarthSaver.h"
@@ -31,6 +32,7 @@ CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) 
   sceneSetup_->host.frameStats = &FrameStats();
   sceneSetup_->factories.widgetManager = widgets::MakeWidgetManagerPart;
   sceneSetup_->factories.globe = globe::MakeGlobeScenePart;
+  sceneSetup_->factories.musicPlayer = music::MakeScenePlayer;
   LoadOptions();
   base::SeedRandom(static_cast<uint32_t>(os::UnixTimeSeconds()));
   title_ = "Veldaris";
