@@ -41,6 +41,13 @@ namespace {
 
 using Ring = veldaris::mpeg::SpectrumRing;
 
+// Music-like rows: every band busy, louder in the low subbands, changing from row to row.
+void FillRing(Ring& ring) {
+  for (int r = 0; r < Ring::kRows; ++r)
+    for (int j = 0; j < Ring::kValues; ++j)
+      ring.values[r][j] = 40000.0f / float(1 + j % 32) * (1.0f + 0.5f * std::sin(float(r * 7 + j)));
+}
+
 struct SpectrumScene : widgettest::Scene {
   SpectrumFrame* left = nullptr;
   SpectrumFrame* right = nullptr;
@@ -51,10 +58,7 @@ struct SpectrumScene : widgettest::Scene {
     device->SetRecordVertexData(false);
     left = AddFrame(SpectrumFrame::kSpectrumId, -4.0f);
     right = AddFrame(SpectrumFrame::kSpectrumBackId, 1.0f);
-    // Music-like rows: every band busy, louder in the low subbands, changing from row to row.
-    for (int r = 0; r < Ring::kRows; ++r)
-      for (int j = 0; j < Ring::kValues; ++j)
-        ring.values[r][j] = 40000.0f / float(1 + j % 32) * (1.0f + 0.5f * std::sin(float(r * 7 + j)));
+    FillRing(ring);
     music::SpectrumLatency().store(40);
   }
   ~SpectrumScene() { ring.clear(); }
