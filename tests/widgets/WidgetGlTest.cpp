@@ -6,19 +6,16 @@
 // To add a scene: add a row to Scenes() with a name and a function that creates the widgets
 // (and may point at or press them) on the WidgetGlScene it is given.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "GlTestDevice.h"
 #include "ListTestData.h"
-#include "PrivateXvfb.h"
-#include "platform/qt/QtPlatform.h"
+#include "Picture.h"
 #include "resources/FontTexture.h"
 #include "resources/Textures.h"
 #include "shell/PngWriter.h"
@@ -33,8 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::HaveProgram;
-using testsupport::PrivateXvfb;
+using testsupport::Downscale;
+using testsupport::MatchReference;
 
 constexpr uint32_t kWidth = 1024, kHeight = 768, kScale = 4;
 constexpr uint32_t kBackground = 0xFF102040;  // a dark sky, so blending shows
@@ -249,91 +246,13 @@ TexturePtr MakeTestAtlas() {
   return t;
 }
 
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Picture Downscale(const std::vector<uint32_t>& argb) {
-  Picture p{kWidth / kScale, kHeight / kScale, {}};
-  p.rgb.resize(size_t(p.width) * p.height * 3);
-  for (uint32_t y = 0; y < p.height; ++y)
-    for (uint32_t x = 0; x < p.width; ++x)
-      for (int ch = 0; ch < 3; ++ch) {
-        uint32_t sum = 0;
-        for (uint32_t dy = 0; dy < kScale; ++dy)
-          for (uint32_t dx = 0; dx < kScale; ++dx)
-            sum += argb[size_t(y * kScale + dy) * kWidth + x * kScale + dx] >> (16 - 8 * ch) & 0xFF;
-        p.rgb[(size_t(y) * p.width + x) * 3 + ch] = uint8_t(sum / (kScale * kScale));
-      }
-  return p;
-}
-
-bool WritePpm(const std::string& path, const Picture& p) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << p.width << " " << p.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
-  return bool(out);
-}
-
-bool ReadPpm(const std::string& path, Picture* p) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxValue = 0;
-  if (!(in >> magic >> p->width >> p->height >> maxValue) || magic != "P6" || maxValue != 255) return false;
-  in.get();
-  p->rgb.resize(size_t(p->width) * p->height * 3);
-  in.read(reinterpret_cast<char*>(p->rgb.data()), std::streamsize(p->rgb.size()));
-  return bool(in);
-}
-
 // The GL device on a private display with the scene's font and a test button atlas.
 class WidgetGlHarness {
  public:
   bool Start(std::string* why) {
-    if (!HaveProgram("Xvfb")) return *why = "Xvfb is not installed", false;
-    xvfb_ = std::make_unique<PrivateXvfb>(std::vector<std::string>{"1024x768x24"});
-    if (xvfb_->Display().empty()) return *why = "no free display between :90 and :99", false;
-    tmp_ = fs::temp_directory_path() / ("veldaris-widget-gl-" + std::to_string(getpid()));
-    fs::create_directories(tmp_ / "runtime");
-    fs::permissions(tmp_ / "runtime", fs::perms::owner_all);
-    setenv("DISPLAY", xvfb_->Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("XDG_RUNTIME_DIR", (tmp_ / "runtime").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", tmp_.c_str(), 1);
-    static int argc = 1;
-    static char name[] = "widgets_gl_test";
-    static char* argv[] = {name, nullptr};
-    windows_ = CreateQtWindowSystem(argc, argv);
-    if (!windows_) return *why = "no window system", false;
-    os::WindowDesc desc;
-    desc.title = "widgets";
-    desc.rect = {0, 0, int32_t(kWidth), int32_t(kHeight)};
-    const os::WindowHandle hwnd =
-        windows_->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) { return os::LResult(0); });
-    graphics_ = CreateGlSystem(*windows_);
-    if (!graphics_ || graphics_->GetAdapterCount() == 0) return *why = "no OpenGL context on the display", false;
-    gfx::PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    params.deviceWindow = hwnd;
-    params.autoDepthStencilFormat = gfx::Format::D24X8;
-    for (gfx::DeviceType type : {gfx::DeviceType::Hal, gfx::DeviceType::Sw})
-      if (!device_) graphics_->CreateDevice(0, type, hwnd, gfx::kCreateSoftwareVertexProcessing, params, &device_);
-    if (!device_) return *why = "no device", false;
-    gfx::SetCurrentDevice(device_.get());
-    font_ = std::make_unique<CFontTexture>("Arial", 25, 700, false, device_.get());
+    if (!gl_.Device()) return *why = gl_.Why(), false;
+    font_ = std::make_unique<CFontTexture>("Arial", 25, 700, false, gl_.Device());
     return true;
-  }
-
-  ~WidgetGlHarness() {
-    font_.reset();
-    gfx::SetCurrentDevice(nullptr);
-    device_.reset();
-    graphics_.reset();
-    windows_.reset();
-    if (!tmp_.empty()) fs::remove_all(tmp_);
   }
 
   // Builds a widget manager as the scene root does, lets `build` add widgets, draws enough
@@ -342,7 +261,7 @@ class WidgetGlHarness {
     scene::Switches() = {};
     MouseTracker().Reset();
     SceneContext context;
-    context.device = device_.get();
+    context.device = gl_.Device();
     context.width = int(kWidth);
     context.height = int(kHeight);
     const float tanX = float(kWidth / 2) / float(kHeight);  // the scene root's view
@@ -353,68 +272,44 @@ class WidgetGlHarness {
     WidgetGlScene scene{manager};
     build(scene);
 
+    gfx::Device& device = *gl_.Device();
     const float n = 1, tanY = tanX * float(kHeight) / float(kWidth);
-    device_->SetTransform(gfx::TransformState::Projection,
-                          MatrixPerspectiveOffCenterLH(-tanX * n, tanX * n, -tanY * n, tanY * n, n, 1000));
-    device_->SetTransform(gfx::TransformState::View, MatrixLookAtLH({0, 0, -200}, {0, 0, 0}, {0, 1, 0}));
-    device_->SetRenderState(gfx::RenderState::Lighting, 0);
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    device.SetTransform(gfx::TransformState::Projection,
+                        MatrixPerspectiveOffCenterLH(-tanX * n, tanX * n, -tanY * n, tanY * n, n, 1000));
+    device.SetTransform(gfx::TransformState::View, MatrixLookAtLH({0, 0, -200}, {0, 0, 0}, {0, 1, 0}));
+    device.SetRenderState(gfx::RenderState::Lighting, 0);
+    std::vector<uint32_t> pixels;
     for (int frame = 0; frame < 8; ++frame) {
-      device_->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, kBackground, 1.0f, 0);
-      device_->BeginScene();
-      manager.DrawAll(*device_, 0.05f);
-      device_->EndScene();
-      device_->ReadBackBuffer(pixels.data(), kWidth, kHeight);
-      device_->Present();
+      device.Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, kBackground, 1.0f, 0);
+      device.BeginScene();
+      manager.DrawAll(device, 0.05f);
+      device.EndScene();
+      pixels = gl_.ReadBackBuffer();
+      device.Present();
     }
     MouseTracker().Reset();
     return pixels;
   }
 
  private:
-  std::unique_ptr<PrivateXvfb> xvfb_;
-  fs::path tmp_;
-  std::unique_ptr<os::WindowSystem> windows_;
-  std::unique_ptr<gfx::System> graphics_;
-  std::unique_ptr<gfx::Device> device_;
-  std::unique_ptr<CFontTexture> font_;
+  testsupport::GlTestDevice gl_{kWidth, kHeight, "widgets_gl_test"};
+  std::unique_ptr<CFontTexture> font_;  // released before the device
 };
 
 TEST(WidgetGl, ScenesMatchReferences) {
   WidgetGlHarness harness;
   std::string why;
   if (!harness.Start(&why)) GTEST_SKIP() << why;
-  const bool update = std::getenv("VELDARIS_UPDATE_REFERENCES") != nullptr;
   const fs::path refDir = fs::path(VELDARIS_SOURCE_DIR) / "tests/widgets/reference";
   const fs::path outDir = fs::current_path() / "widget-screenshots";
   fs::create_directories(outDir);
   for (const NamedScene& s : Scenes()) {
     SCOPED_TRACE(s.name);
     const std::vector<uint32_t> pixels = harness.Render(s.build);
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight) << "the back buffer cannot be read";
     shell::WritePng((outDir / (std::string(s.name) + ".png")).string(), pixels.data(), kWidth, kHeight);
-    const Picture shot = Downscale(pixels);
     const fs::path ref = refDir / (std::string(s.name) + ".ppm");
-    if (update) {
-      fs::create_directories(refDir);
-      ASSERT_TRUE(WritePpm(ref.string(), shot));
-      continue;
-    }
-    Picture expect;
-    ASSERT_TRUE(ReadPpm(ref.string(), &expect)) << "missing reference " << ref;
-    ASSERT_EQ(expect.rgb.size(), shot.rgb.size());
-    double sum = 0;
-    size_t far = 0;
-    for (size_t i = 0; i < shot.rgb.size(); i += 3) {
-      int worst = 0;
-      for (int ch = 0; ch < 3; ++ch) {
-        const int d = std::abs(int(shot.rgb[i + ch]) - int(expect.rgb[i + ch]));
-        sum += d;
-        worst = std::max(worst, d);
-      }
-      far += worst > 40;
-    }
-    EXPECT_LT(sum / double(shot.rgb.size()), 3.0);
-    EXPECT_LT(double(far) / double(shot.rgb.size() / 3), 0.01);
+    EXPECT_EQ(MatchReference(Downscale(pixels, kWidth, kHeight, kScale), ref.string(), 3.0), "");
   }
 }
 
