@@ -7,41 +7,27 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AllWindows.h"
-#include "platform/qt/QtPlatform.h"
 #include "resources/FontTexture.h"
 #include "shell/scenepart/MouseTracker.h"
+#include "tests/support/GlTestDevice.h"
 
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
   constexpr uint32_t kWidth = 1024, kHeight = 768;
-  auto windows = CreateQtWindowSystem(argc, argv);
-  os::WindowDesc desc;
-  desc.title = "widgets bench";
-  desc.rect = {0, 0, int32_t(kWidth), int32_t(kHeight)};
-  const os::WindowHandle hwnd =
-      windows->CreateWindow(desc, [](os::WindowHandle, uint32_t, os::WParam, os::LParam) { return os::LResult(0); });
-  auto graphics = CreateGlSystem(*windows);
-  if (!graphics || graphics->GetAdapterCount() == 0) {
-    std::fprintf(stderr, "no OpenGL display\n");
+  testsupport::GlWindow gl;
+  if (const std::string why = gl.Open(kWidth, kHeight, "widgets_gl_frame_bench"); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
-  std::unique_ptr<gfx::Device> device;
-  gfx::PresentParameters params;
-  params.backBufferWidth = kWidth;
-  params.backBufferHeight = kHeight;
-  params.deviceWindow = hwnd;
-  params.autoDepthStencilFormat = gfx::Format::D24X8;
-  for (gfx::DeviceType type : {gfx::DeviceType::Hal, gfx::DeviceType::Sw})
-    if (!device) graphics->CreateDevice(0, type, hwnd, gfx::kCreateSoftwareVertexProcessing, params, &device);
-  if (!device) return 1;
-  gfx::SetCurrentDevice(device.get());
+  gfx::Device* device = gl.device.get();
   {
-    CFontTexture font("Arial", 25, 700, false, device.get());
+    CFontTexture font("Arial", 25, 700, false, device);
     SceneContext context;
-    context.device = device.get();
+    context.device = device;
     context.width = int(kWidth);
     context.height = int(kHeight);
     const float tanX = float(kWidth / 2) / float(kHeight);
@@ -91,6 +77,5 @@ int main(int argc, char** argv) {
     std::printf("%-34s %7.3f ms main thread\n", "widgets alone (difference)", all - base);
     MouseTracker().Reset();
   }
-  gfx::SetCurrentDevice(nullptr);
   return 0;
 }
