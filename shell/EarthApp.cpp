@@ -4,6 +4,7 @@
 
 #include "globe/GlobeScenePart.h"
 #include "music/ScenePlayer.h"
+#include "music/panel/PlayerPanel.h"
 #include "platform/base/Random.h"
 #include "platform/os/System.h"
 #include "shell/scene/EarthSaver.h"
@@ -33,6 +34,7 @@ CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) 
   sceneSetup_->factories.widgetManager = widgets::MakeWidgetManagerPart;
   sceneSetup_->factories.globe = globe::MakeGlobeScenePart;
   sceneSetup_->factories.musicPlayer = music::MakeScenePlayer;
+  sceneSetup_->factories.musicPanel = music::MakePlayerPanelPart;
   LoadOptions();
   base::SeedRandom(static_cast<uint32_t>(os::UnixTimeSeconds()));
   title_ = "Veldaris";

@@ -239,6 +239,16 @@ uint32_t FakeWindowSystem::TrackPopupMenu(const std::vector<MenuItem>& items, Wi
   return answer;
 }
 
+std::vector<std::string> FakeWindowSystem::ChooseFilesToOpen(WindowHandle owner, const OpenFileRequest& request) {
+  std::vector<std::string> answer;
+  if (!fileAnswers_.empty()) {
+    answer = std::move(fileAnswers_.front());
+    fileAnswers_.pop_front();
+  }
+  fileChoosers_.push_back({owner, request, answer});
+  return answer;
+}
+
 bool FakeWindowSystem::IsVisible(WindowHandle hwnd) const {
   auto it = windows_.find(hwnd);
   return it != windows_.end() && it->second.desc.visible;

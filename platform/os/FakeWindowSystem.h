@@ -1,9 +1,9 @@
 #pragma once
 // An in-memory window system for tests. Windows have procedures and rectangles, messages are
 // queued in the classic order (posted and injected input first, then quit, paint, timers),
-// timers run on a clock the test controls, and message boxes and popup menus return scripted
-// answers while being recorded. Nothing here blocks: when a wait could only end by time
-// passing, the clock jumps forward instead.
+// timers run on a clock the test controls, and message boxes, popup menus and file choosers
+// return scripted answers while being recorded. Nothing here blocks: when a wait could only
+// end by time passing, the clock jumps forward instead.
 #include <deque>
 #include <map>
 
@@ -17,6 +17,12 @@ struct ShownMessageBox {
   std::string text, caption;
   uint32_t flags = 0;
   int answer = 0;
+};
+
+struct ShownFileChooser {
+  WindowHandle owner = 0;
+  OpenFileRequest request;
+  std::vector<std::string> answer;
 };
 
 struct ShownPopupMenu {
@@ -68,6 +74,8 @@ class FakeWindowSystem : public WindowSystem {
 
   int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override;
   uint32_t TrackPopupMenu(const std::vector<MenuItem>& items, WindowHandle owner, Point p) override;
+  // The next queued answer, else nothing chosen (as if cancelled).
+  std::vector<std::string> ChooseFilesToOpen(WindowHandle owner, const OpenFileRequest& request) override;
 
   // --- Test controls ---
   // Default: one primary 1280x1024 monitor at (0,0), handle 0x1001.
@@ -82,10 +90,12 @@ class FakeWindowSystem : public WindowSystem {
   void InjectInput(WindowHandle hwnd, const InputMessage& input);
   void QueueMessageBoxAnswer(int answer) { boxAnswers_.push_back(answer); }
   void QueuePopupMenuAnswer(uint32_t commandId) { menuAnswers_.push_back(commandId); }
+  void QueueFileChooserAnswer(std::vector<std::string> paths) { fileAnswers_.push_back(std::move(paths)); }
 
   // --- Observations ---
   const std::vector<ShownMessageBox>& MessageBoxes() const { return boxes_; }
   const std::vector<ShownPopupMenu>& PopupMenus() const { return menus_; }
+  const std::vector<ShownFileChooser>& FileChoosers() const { return fileChoosers_; }
   // Every message delivered to a window procedure (dispatched or sent), in order.
   const std::vector<Message>& Delivered() const { return delivered_; }
   size_t PendingCount() const { return queue_.size(); }
@@ -125,6 +135,8 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<ShownPopupMenu> menus_;
   std::deque<int> boxAnswers_;
   std::deque<uint32_t> menuAnswers_;
+  std::vector<ShownFileChooser> fileChoosers_;
+  std::deque<std::vector<std::string>> fileAnswers_;
   WindowHandle nextHandle_ = 0x10010;
   uintptr_t nextTimerId_ = 0x7000;
   uint32_t now_ = 0;

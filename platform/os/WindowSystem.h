@@ -1,11 +1,13 @@
 #pragma once
-// Windows, the message queue, timers, the cursor, monitors, message boxes and popup menus.
+// Windows, the message queue, timers, the cursor, monitors, message boxes, popup menus and
+// the file chooser.
 // The Qt backend lives in platform/qt; tests use FakeWindowSystem with synthetic messages.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/os/FileDialogs.h"
 #include "platform/os/Messages.h"
 
 namespace os {
@@ -101,6 +103,9 @@ class WindowSystem {
   virtual int MessageBox(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) = 0;
   // Shows a popup menu at screen position p; returns the chosen command id, 0 when dismissed.
   virtual uint32_t TrackPopupMenu(const std::vector<MenuItem>& items, WindowHandle owner, Point p) = 0;
+  // Shows a modal open-file chooser owned by `owner`; returns the chosen existing files as full
+  // paths in the order given, empty when the user cancels.
+  virtual std::vector<std::string> ChooseFilesToOpen(WindowHandle owner, const OpenFileRequest& request) = 0;
 };
 
 }  // namespace os

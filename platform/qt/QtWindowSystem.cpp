@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -595,6 +597,39 @@ uint32_t QtWindowSystem::TrackPopupMenu(const std::vector<MenuItem>& items, Wind
   FillMenu(&menu, items);
   QAction* chosen = menu.exec(QPoint(p.x, p.y));
   return chosen ? chosen->data().toUInt() : 0;
+}
+
+namespace {
+// Qt's filter form: "Description (pattern pattern)"; it reads the patterns from the last
+// parenthesised group, so a description with its own brackets stays whole.
+QString NameFilter(const os::FileFilter& filter) {
+  QString patterns = FromProgramText(filter.patterns);
+  patterns.replace(';', ' ');
+  return FromProgramText(filter.description) + " (" + patterns.simplified() + ")";
+}
+}  // namespace
+
+std::vector<std::string> QtWindowSystem::ChooseFilesToOpen(WindowHandle owner, const os::OpenFileRequest& request) {
+  if (DialogsSuppressed()) return {};
+  QFileDialog dialog(nullptr, FromProgramText(request.title), QFile::decodeName(request.initialFolder.c_str()));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  QStringList filters;
+  for (const os::FileFilter& f : request.filters) filters << NameFilter(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (request.selectedFilter >= 0 && request.selectedFilter < filters.size())
+      dialog.selectNameFilter(filters[request.selectedFilter]);
+  }
+  if (!request.defaultExtension.empty() && request.defaultExtension.find_first_of("*?") == std::string::npos)
+    dialog.setDefaultSuffix(FromProgramText(request.defaultExtension));
+  dialog.winId();  // creates the native window so it can be made transient for the owner
+  if (QWindow* parent = NativeWindow(owner); parent && dialog.windowHandle())
+    dialog.windowHandle()->setTransientParent(parent);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  std::vector<std::string> paths;
+  for (const QString& file : dialog.selectedFiles()) paths.push_back(QFile::encodeName(file).toStdString());
+  return paths;
 }
 
 }  // namespace platform

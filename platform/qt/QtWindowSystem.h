@@ -55,6 +55,8 @@ class QtWindowSystem : public os::WindowSystem {
 
   int MessageBox(os::WindowHandle owner, const std::string& text, const std::string& caption, uint32_t flags) override;
   uint32_t TrackPopupMenu(const std::vector<os::MenuItem>& items, os::WindowHandle owner, os::Point p) override;
+  // A QFileDialog; nothing at once while VELDARIS_NO_DIALOGS is set.
+  std::vector<std::string> ChooseFilesToOpen(os::WindowHandle owner, const os::OpenFileRequest& request) override;
 
   // The Qt window behind a handle (for the OpenGL device), or null.
   QWindow* NativeWindow(os::WindowHandle hwnd) const;
