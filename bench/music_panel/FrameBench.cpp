@@ -1,16 +1,20 @@
-// The spectrum bars' share of a frame on the recording device: the audible row read from the
-// engine's ring (a new row every frame, as while a stereo Layer III track plays), levels
-// risen and fallen, the bar tops written and both frames' bars drawn. Goals: with the panel's
-// text update, under 0.5 ms of CPU per frame, and no heap allocation per frame.
+// A music panel frame on the recording device: the panel's own step (texts, spectrum, bob,
+// bars) with its widgets drawn, and the spectrum bars alone (the audible row read from the
+// engine's ring, a new row every frame as while a stereo Layer III track plays; levels risen
+// and fallen, bar tops written, both frames' bars drawn). Goals: under 0.5 ms of CPU per
+// frame for the whole panel, and no heap allocation per frame.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "music/panel/PlayerPanel.h"
 #include "music/panel/SpectrumBars.h"
 #include "music/stages/SpectrumShared.h"
+#include "shell/scenepart/MusicCommands.h"
 #include "tests/widgets/WidgetTestScene.h"
 #include "widgets/SpectrumFrame.h"
 
@@ -99,5 +103,84 @@ void BM_SpectrumFrame(benchmark::State& state) {
   state.counters["bars_drawn"] = double(scene.bars.LeftCount() + scene.bars.RightCount());
 }
 BENCHMARK(BM_SpectrumFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// A transport that does nothing: the benchmark only renders.
+class NoTransport : public MusicCommands {
+ public:
+  void Previous() override {}
+  void Play() override {}
+  void Pause() override {}
+  void Stop() override {}
+  void Next() override {}
+  void OpenFiles(os::WindowHandle) override {}
+};
+
+// The whole panel as the scene root renders it: the panel's step (texts, spectrum, bob, bars)
+// and then its 14 widgets drawn by the manager. The status block reports a new elapsed second
+// every frame, so the texts are laid out again each time (while playing they change once a
+// second); the track changes every 100 frames.
+struct PanelScene : widgettest::Scene {
+  NoTransport transport;
+  std::unique_ptr<music::PlayerPanel> panel;
+  Ring& ring = music::GlobalSpectrumRing();
+  int frame = 0;
+
+  PanelScene() {
+    device->SetRecordVertexData(false);
+    FillRing(ring);
+    SceneContext context;
+    context.device = device.get();
+    context.fieldOfView = kFov;
+    context.width = int(kWidth);
+    context.height = int(kHeight);
+    context.font = font.get();
+    music::PlayerPanel::Player player;
+    player.commands = &transport;
+    player.status = [this](music::MusicStatus* s) {
+      const int track = 1 + frame / 100;
+      s->playlistLength = 99;
+      s->trackNumber = track;
+      s->totalSeconds = 245;
+      s->totalMinutes = 4;
+      s->totalSecs = 5;
+      std::snprintf(s->title, sizeof s->title, "/home/user/Music/Album %d/%02d Some rather long title.mp3", track,
+                    track);
+      s->elapsedTotal = float(frame % 245);
+      s->elapsedMinutes = (frame % 245) / 60;
+      s->elapsedSeconds = (frame % 245) % 60;
+    };
+    panel = std::make_unique<music::PlayerPanel>(context, manager.get(), true, player);
+    panel->ShowButtons(true);
+  }
+  ~PanelScene() {
+    panel.reset();
+    ring.clear();
+  }
+
+  void Frame() {
+    ring.rowIndex = (frame * 2) % Ring::kRows;
+    panel->Draw(*device, 1.0f / 60);
+    manager->DrawAll(*device, 1.0f / 60);
+    device->ClearRecords();
+    ++frame;
+  }
+};
+
+void BM_PanelFrame(benchmark::State& state) {
+  PanelScene scene;
+  for (int i = 0; i < 100; ++i) scene.Frame();
+  uint64_t frames = 0;
+  const uint64_t before = Allocations().load();
+  for (auto _ : state) {
+    scene.Frame();
+    ++frames;
+  }
+  const uint64_t allocations = Allocations().load() - before;
+  state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  scene.panel->Draw(*scene.device, 1.0f / 60);
+  scene.manager->DrawAll(*scene.device, 1.0f / 60);
+  state.counters["draws_per_frame"] = double(scene.device->Draws().size());
+}
+BENCHMARK(BM_PanelFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
