@@ -31,13 +31,14 @@ constexpr float kMinDistance = 10.0f;
 constexpr float kProgressRun = 0.915f;
 constexpr float kMarkerWidth = 0.05f;
 
-// Where the widgets stand until the user moves them: a block at the bottom left (texts over
-// the marker over the transport row, the spectrum frames beside them), at a depth where their
-// small sizes stay readable and the block fits the view's width.
+// Where the widgets stand until the user moves them: a block at the bottom left (the texts
+// over the marker, the spectrum frames beside them, the transport row under both), at a depth
+// where their small sizes stay readable and the block fits the view's width.
 constexpr float kDepth = 8.0f;
 constexpr float kMargin = 0.2f;
 constexpr float kRowStep = 0.3f;
 constexpr float kColumnGap = 0.3f;
+constexpr float kButtonStep = kButtonWidth + 0.06f;
 constexpr float kBlockWidth = kTextWidth + kColumnGap + 2 * kFrameWidth + 0.1f;
 
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -119,9 +120,10 @@ void PlayerPanel::CreateWidgets() {
   const float depth = ex > 0 ? std::max(kDepth, (kBlockWidth + 2 * kMargin) / (2 * ex)) : kDepth;
   const float left = -ex * depth + kMargin;
   const float buttonTop = -ey * depth + kMargin + kButtonHeight;
-  const float textTop = buttonTop + 6 * kRowStep;
+  const float textTop = buttonTop + 6 * kRowStep;  // the marker's row just above the buttons
   const float frameSize = layout_[kBarSize];
-  const float frameTop = buttonTop - kButtonHeight + kFrameHeight * frameSize;  // bottoms in line
+  // The frames' bottoms in line with the marker's.
+  const float frameTop = buttonTop + kRowStep - kTextHeight + kFrameHeight * frameSize;
   for (int i = 0; i < kWidgetCount; ++i) {
     const WidgetSpec& spec = kWidgets[i];
     std::unique_ptr<CButton> widget;
@@ -130,7 +132,7 @@ void PlayerPanel::CreateWidgets() {
         widget = std::make_unique<PlayerCommandButton>(manager_);
         widget->Create(CButton::kIconStyle, kButtonWidth, kButtonHeight, kSpare, kMaxChars, spec.background,
                        kButtonFrame, kButtonText);
-        widget->PlaceAt(left + float(i) * (kTextWidth - kButtonWidth) / 5, buttonTop, depth);
+        widget->PlaceAt(left + float(i) * kButtonStep, buttonTop, depth);
         break;
       case 1:
       case 2:
