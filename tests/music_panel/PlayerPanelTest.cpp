@@ -139,6 +139,17 @@ TEST_F(PanelFixture, MakesTheFourteenWidgetsWithTheirIdsKindsSizesColoursAndIcon
     EXPECT_LE(w->Y(), hy);
     EXPECT_GE(w->Y() - w->Height(), -hy);
   }
+  // All at one depth, and no widget covers another.
+  for (int i = 0; i < 14; ++i) {
+    for (int j = i + 1; j < 14; ++j) {
+      const CButton* a = scene.manager->At(i);
+      const CButton* b = scene.manager->At(j);
+      EXPECT_FLOAT_EQ(a->Z(), b->Z());
+      const bool apart = a->X() + a->Width() <= b->X() || b->X() + b->Width() <= a->X() ||
+                         a->Y() - a->Height() >= b->Y() || b->Y() - b->Height() >= a->Y();
+      EXPECT_TRUE(apart) << i << " and " << j << " overlap";
+    }
+  }
 }
 
 TEST_F(PanelFixture, ProgressBarHasTwentyFourFrameVerticesAndDrawsTheMarkerWithTheFrame) {

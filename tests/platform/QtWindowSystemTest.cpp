@@ -166,6 +166,11 @@ TEST_F(QtWindowSystemTest, DialogsCanBeSuppressedForUnattendedRuns) {
   EXPECT_EQ(ws_->MessageBox(0, "text", "caption", MB_YESNO), IDYES);
   EXPECT_EQ(ws_->MessageBox(0, "text", "caption", MB_OK | MB_ICONERROR), IDOK);
   EXPECT_EQ(ws_->TrackPopupMenu({{1, "&One", false, false, {}}}, 0, {10, 10}), 0u);
+  OpenFileRequest files;
+  files.title = "Open Audio File";
+  files.filters = {{"All Files (*.*)", "*.*"}};
+  files.multipleSelection = true;
+  EXPECT_TRUE(ws_->ChooseFilesToOpen(0, files).empty());
   unsetenv("VELDARIS_NO_DIALOGS");
 }
 
