@@ -5,7 +5,7 @@
 # Runs under its own Xvfb, sound through SDL's disk driver into /dev/null (a real-time sink).
 # Needs Xvfb, sox, lame and the generated data in data/. Not run by ctest.
 set -eu
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 seconds=${2:-30}
 top=$(cd "$(dirname "$0")/../.." && pwd)
 viewer="$build/bin/veldaris"

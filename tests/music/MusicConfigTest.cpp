@@ -147,7 +147,9 @@ TEST(MusicConfig, LoadRules) {
     MusicConfig config;
     const record::Result r = config.Load({c.bytes.data(), c.bytes.size()});
     EXPECT_EQ(r.status, c.status);
-    if (c.status == record::kTagMismatch) EXPECT_EQ(r.consumed, c.bytes.size());
+    if (c.status == record::kTagMismatch) {
+      EXPECT_EQ(r.consumed, c.bytes.size());
+    }
     EXPECT_EQ(config.maximumFiles, c.applied ? 250 : 99);
     EXPECT_EQ(config.playlistMode, c.applied ? 2 : 8);
   }
