@@ -5,41 +5,16 @@
 // frame for the whole panel, and no heap allocation per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
+#include "bench/support/AllocationCounter.h"
 #include "music/panel/PlayerPanel.h"
 #include "music/panel/SpectrumBars.h"
 #include "music/stages/SpectrumShared.h"
-#include "shell/scenepart/MusicCommands.h"
+#include "tests/music_panel/IdleCommands.h"
 #include "tests/widgets/WidgetTestScene.h"
 #include "widgets/SpectrumFrame.h"
-
-namespace {
-
-std::atomic<uint64_t>& Allocations() {
-  static std::atomic<uint64_t> count{0};
-  return count;
-}
-
-}  // namespace
-
-// Counting allocations in this executable: every operator new goes through these two. GCC
-// takes malloc/free inside replaced operators for a mismatch, which they are not.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  Allocations().fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -91,12 +66,12 @@ void BM_SpectrumFrame(benchmark::State& state) {
   int frame = 0;
   for (int i = 0; i < 100; ++i) scene.Frame(frame++);
   uint64_t frames = 0;
-  const uint64_t before = Allocations().load();
+  const uint64_t before = benchsupport::Allocations();
   for (auto _ : state) {
     scene.Frame(frame++);
     ++frames;
   }
-  const uint64_t allocations = Allocations().load() - before;
+  const uint64_t allocations = benchsupport::Allocations() - before;
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
   scene.bars.Draw(*scene.device, scene.left, scene.right);
   state.counters["draws_per_frame"] = double(scene.device->Draws().size());
@@ -104,23 +79,12 @@ void BM_SpectrumFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-// A transport that does nothing: the benchmark only renders.
-class NoTransport : public MusicCommands {
- public:
-  void Previous() override {}
-  void Play() override {}
-  void Pause() override {}
-  void Stop() override {}
-  void Next() override {}
-  void OpenFiles(os::WindowHandle) override {}
-};
-
 // The whole panel as the scene root renders it: the panel's step (texts, spectrum, bob, bars)
 // and then its 14 widgets drawn by the manager. The status block reports a new elapsed second
 // every frame, so the texts are laid out again each time (while playing they change once a
 // second); the track changes every 100 frames.
 struct PanelScene : widgettest::Scene {
-  NoTransport transport;
+  musictest::IdleCommands transport;  // the benchmark only renders
   std::unique_ptr<music::PlayerPanel> panel;
   Ring& ring = music::GlobalSpectrumRing();
   int frame = 0;
@@ -128,12 +92,7 @@ struct PanelScene : widgettest::Scene {
   PanelScene() {
     device->SetRecordVertexData(false);
     FillRing(ring);
-    SceneContext context;
-    context.device = device.get();
-    context.fieldOfView = kFov;
-    context.width = int(kWidth);
-    context.height = int(kHeight);
-    context.font = font.get();
+    const SceneContext context = manager->Context();
     music::PlayerPanel::Player player;
     player.commands = &transport;
     player.status = [this](music::MusicStatus* s) {
@@ -170,12 +129,12 @@ void BM_PanelFrame(benchmark::State& state) {
   PanelScene scene;
   for (int i = 0; i < 100; ++i) scene.Frame();
   uint64_t frames = 0;
-  const uint64_t before = Allocations().load();
+  const uint64_t before = benchsupport::Allocations();
   for (auto _ : state) {
     scene.Frame();
     ++frames;
   }
-  const uint64_t allocations = Allocations().load() - before;
+  const uint64_t allocations = benchsupport::Allocations() - before;
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
   scene.panel->Draw(*scene.device, 1.0f / 60);
   scene.manager->DrawAll(*scene.device, 1.0f / 60);

@@ -4,36 +4,11 @@
 // column under 20 ms.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "AllWindows.h"
+#include "bench/support/AllocationCounter.h"
 #include "tests/widgets/WidgetTestScene.h"
-
-namespace {
-
-std::atomic<uint64_t>& Allocations() {
-  static std::atomic<uint64_t> count{0};
-  return count;
-}
-
-}  // namespace
-
-// Counting allocations in this executable: every operator new goes through these two. GCC
-// takes malloc/free inside replaced operators for a mismatch, which they are not.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  Allocations().fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -65,12 +40,12 @@ void BM_AllWindowsFrame(benchmark::State& state) {
   AllWindows scene;
   int frame = 0;
   uint64_t frames = 0;
-  const uint64_t before = Allocations().load();
+  const uint64_t before = benchsupport::Allocations();
   for (auto _ : state) {
     scene.Frame(frame++);
     ++frames;
   }
-  const uint64_t allocations = Allocations().load() - before;
+  const uint64_t allocations = benchsupport::Allocations() - before;
   state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
   scene.device->BeginScene();
   scene.manager->DrawAll(*scene.device, 0.016f);

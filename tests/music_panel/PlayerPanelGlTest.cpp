@@ -14,11 +14,11 @@
 #include "music/panel/PlayerPanel.h"
 #include "music/stages/SpectrumShared.h"
 #include "resources/FontTexture.h"
-#include "resources/Textures.h"
 #include "shell/PngWriter.h"
 #include "shell/scenepart/MouseTracker.h"
-#include "shell/scenepart/MusicCommands.h"
 #include "shell/scenepart/SceneSwitches.h"
+#include "tests/music_panel/IdleCommands.h"
+#include "tests/widgets/TestButtonAtlas.h"
 #include "widgets/CButtons.h"
 
 namespace {
@@ -27,38 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kWidth = 1024, kHeight = 768, kScale = 4;
 constexpr uint32_t kBackground = 0xFF102040;
-
-class IdleCommands : public MusicCommands {
- public:
-  void Previous() override {}
-  void Play() override {}
-  void Pause() override {}
-  void Stop() override {}
-  void Next() override {}
-  void OpenFiles(os::WindowHandle) override {}
-};
-
-// 4 x 4 cells, each a colour of its own with a white ring, so the six icons are told apart.
-TexturePtr MakeTestAtlas() {
-  constexpr uint32_t n = 256, cell = n / 4;
-  TexturePtr t = MakeTexture(n, n, 1, gfx::Format::R5G6B5, gfx::Pool::Managed);
-  if (!t) return t;
-  gfx::LockedRect locked;
-  if (!gfx::Succeeded(t->LockRect(0, &locked, nullptr, 0))) return nullptr;
-  for (uint32_t y = 0; y < n; ++y) {
-    auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch));
-    for (uint32_t x = 0; x < n; ++x) {
-      const uint32_t i = (y / cell) * 4 + x / cell;
-      const float dx = float(x % cell) - cell / 2.0f + 0.5f, dy = float(y % cell) - cell / 2.0f + 0.5f;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      uint32_t red = (i * 53) % 32, green = (i * 29 + 20) % 64, blue = (31 - i * 2) % 32;
-      if (d > cell * 0.25f && d < cell * 0.4f) red = 31, green = 63, blue = 31;
-      row[x] = uint16_t(red << 11 | green << 5 | blue);
-    }
-  }
-  t->UnlockRect(0);
-  return t;
-}
 
 // A row the decoder would write for a loud, bass-heavy stereo granule: the left channel falls
 // off smoothly, the right one has a second peak in the middle bands. Shown with latency 1.
@@ -94,9 +62,9 @@ TEST(PlayerPanelGl, PlayingPanelMatchesReference) {
     context.fieldOfView = 2 * std::atan(tanX);
     context.font = &font;
     CButtons manager(context);
-    manager.SetButtonTexture(MakeTestAtlas());
+    manager.SetButtonTexture(widgettest::MakeTestAtlas());
 
-    IdleCommands commands;
+    musictest::IdleCommands commands;
     music::MusicStatus status;
     status.playlistLength = 7;
     status.trackNumber = 2;

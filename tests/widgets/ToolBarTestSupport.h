@@ -1,54 +1,12 @@
 #pragma once
-// A scene for the tool bar and command button tests: recording device, fake window system,
-// a glyph atlas from a fake rasteriser and a widget manager built on them.
-#include <cmath>
+// A scene for the tool bar and command button tests: the widget scene's recording device and
+// fake rasteriser, plus a fake window system and a music transport in the manager's context.
 #include <memory>
-#include <vector>
 
-#include "platform/font/GlyphAtlasRasterizer.h"
-#include "platform/gfx/RecordingDevice.h"
+#include "WidgetTestScene.h"
 #include "platform/os/FakeWindowSystem.h"
-#include "resources/FontTexture.h"
-#include "shell/scenepart/MouseTracker.h"
-#include "shell/scenepart/SceneSwitches.h"
-#include "widgets/CButtons.h"
 
 namespace toolbartest {
-
-// Glyphs half as wide as high; each character has its own atlas cell, so text vertices tell
-// the characters apart.
-class FakeRasterizer : public font::GlyphAtlasRasterizer {
- public:
-  bool CreateFont(const char*, uint32_t pointSize, int, bool) override {
-    size_ = int(pointSize);
-    return true;
-  }
-  void Measure(unsigned char, int* w, int* h) override {
-    *w = size_ / 2;
-    *h = size_;
-  }
-  bool BeginCanvas(int w, int h) override {
-    width_ = w;
-    canvas_.assign(size_t(w) * size_t(h), 0xFF000000u);
-    return true;
-  }
-  void DrawGlyph(unsigned char c, int x, int y) override { canvas_[size_t(y) * size_t(width_) + size_t(x)] = c; }
-  const uint32_t* Canvas() const override { return canvas_.data(); }
-
- private:
-  int size_ = 0, width_ = 0;
-  std::vector<uint32_t> canvas_;
-};
-
-inline std::unique_ptr<gfx::RecordingDevice> MakeDevice(uint32_t width, uint32_t height) {
-  gfx::PresentParameters params;
-  params.backBufferWidth = width;
-  params.backBufferHeight = height;
-  gfx::DeviceCaps caps;
-  caps.maxTextureWidth = caps.maxTextureHeight = 4096;
-  return std::make_unique<gfx::RecordingDevice>(params, caps, 64u << 20,
-                                                gfx::DisplayMode{width, height, 60, gfx::Format::X8R8G8B8});
-}
 
 struct Scene {
   static constexpr uint32_t kWidth = 1024;
@@ -58,7 +16,7 @@ struct Scene {
   explicit Scene(MusicCommands* music = nullptr) {
     scene::Switches() = {};
     MouseTracker().Reset();
-    device = MakeDevice(kWidth, kHeight);
+    device = widgettest::MakeDevice(kWidth, kHeight);
     gfx::SetCurrentDevice(device.get());
     font = std::make_unique<CFontTexture>("Arial", 20, 700, false, device.get(), nullptr, rasterizer);
     mainWindow = windows.CreateWindow(
@@ -88,11 +46,7 @@ struct Scene {
   }
 
   // Pixel of a camera-space point (x, y) at depth z.
-  void PixelOf(float x, float y, float z, int* px, int* py) const {
-    const float upp = manager->UnitsPerPixel();
-    *px = int(std::lround(x / z / upp + float(manager->HalfWidth())));
-    *py = int(std::lround(float(manager->HalfHeight()) - y / z / upp));
-  }
+  void PixelOf(float x, float y, float z, int* px, int* py) const { widgettest::PixelOf(*manager, x, y, z, px, py); }
 
   // WM_CLOSE messages waiting for the main window (taken off the queue).
   int TakeCloses() {
@@ -104,7 +58,7 @@ struct Scene {
     return closes;
   }
 
-  FakeRasterizer rasterizer;
+  widgettest::HalfWidthRasterizer rasterizer;
   std::unique_ptr<gfx::RecordingDevice> device;
   std::unique_ptr<CFontTexture> font;
   os::FakeWindowSystem windows;

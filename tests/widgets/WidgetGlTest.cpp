@@ -16,8 +16,8 @@
 #include "GlTestDevice.h"
 #include "ListTestData.h"
 #include "Picture.h"
+#include "TestButtonAtlas.h"
 #include "resources/FontTexture.h"
-#include "resources/Textures.h"
 #include "shell/PngWriter.h"
 #include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/SceneSwitches.h"
@@ -224,28 +224,6 @@ std::vector<NamedScene> Scenes() {
   };
 }
 
-// 4 x 4 cells, each a colour of its own with a white ring, so icons are told apart.
-TexturePtr MakeTestAtlas() {
-  constexpr uint32_t n = 256, cell = n / 4;
-  TexturePtr t = MakeTexture(n, n, 1, gfx::Format::R5G6B5, gfx::Pool::Managed);
-  if (!t) return t;
-  gfx::LockedRect locked;
-  if (!gfx::Succeeded(t->LockRect(0, &locked, nullptr, 0))) return nullptr;
-  for (uint32_t y = 0; y < n; ++y) {
-    auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch));
-    for (uint32_t x = 0; x < n; ++x) {
-      const uint32_t c = x / cell, r = y / cell, i = r * 4 + c;
-      const float dx = float(x % cell) - cell / 2.0f + 0.5f, dy = float(y % cell) - cell / 2.0f + 0.5f;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      uint32_t red = (i * 53) % 32, green = (i * 29 + 20) % 64, blue = (31 - i * 2) % 32;
-      if (d > cell * 0.25f && d < cell * 0.4f) red = 31, green = 63, blue = 31;
-      row[x] = uint16_t(red << 11 | green << 5 | blue);
-    }
-  }
-  t->UnlockRect(0);
-  return t;
-}
-
 // The GL device on a private display with the scene's font and a test button atlas.
 class WidgetGlHarness {
  public:
@@ -268,7 +246,7 @@ class WidgetGlHarness {
     context.fieldOfView = 2 * std::atan(tanX);
     context.font = font_.get();
     CButtons manager(context);
-    manager.SetButtonTexture(MakeTestAtlas());
+    manager.SetButtonTexture(widgettest::MakeTestAtlas());
     WidgetGlScene scene{manager};
     build(scene);
 

@@ -14,7 +14,8 @@
 
 namespace widgettest {
 
-// Every character is a cell half as wide as high.
+// Every character is a cell half as wide as high, marked in the canvas by its code so the
+// atlas tells the characters apart.
 class HalfWidthRasterizer : public font::GlyphAtlasRasterizer {
  public:
   bool CreateFont(const char*, uint32_t pointSize, int, bool) override {
@@ -26,16 +27,34 @@ class HalfWidthRasterizer : public font::GlyphAtlasRasterizer {
     *h = size_;
   }
   bool BeginCanvas(int w, int h) override {
+    width_ = w;
     canvas_.assign(size_t(w) * size_t(h), 0xFF000000u);
     return true;
   }
-  void DrawGlyph(unsigned char, int, int) override {}
+  void DrawGlyph(unsigned char c, int x, int y) override { canvas_[size_t(y) * size_t(width_) + size_t(x)] = c; }
   const uint32_t* Canvas() const override { return canvas_.data(); }
 
  private:
-  int size_ = 0;
+  int size_ = 0, width_ = 0;
   std::vector<uint32_t> canvas_;
 };
+
+inline std::unique_ptr<gfx::RecordingDevice> MakeDevice(uint32_t width, uint32_t height) {
+  gfx::PresentParameters params;
+  params.backBufferWidth = width;
+  params.backBufferHeight = height;
+  gfx::DeviceCaps caps;
+  caps.maxTextureWidth = caps.maxTextureHeight = 4096;
+  return std::make_unique<gfx::RecordingDevice>(params, caps, 64u << 20,
+                                                gfx::DisplayMode{width, height, 60, gfx::Format::X8R8G8B8});
+}
+
+// The pixel of the manager's view showing camera-space point (x, y) at depth z.
+inline void PixelOf(const CButtons& manager, float x, float y, float z, int* px, int* py) {
+  const float upp = manager.UnitsPerPixel();
+  *px = int(std::lround(x / z / upp + float(manager.HalfWidth())));
+  *py = int(std::lround(float(manager.HalfHeight()) - y / z / upp));
+}
 
 struct Scene {
   static constexpr uint32_t kWidth = 1024;
@@ -45,13 +64,7 @@ struct Scene {
   explicit Scene(shell::RunMode mode = shell::RunMode::Viewer) {
     scene::Switches() = {};
     MouseTracker().Reset();
-    gfx::PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    gfx::DeviceCaps caps;
-    caps.maxTextureWidth = caps.maxTextureHeight = 4096;
-    device = std::make_unique<gfx::RecordingDevice>(params, caps, 64u << 20,
-                                                    gfx::DisplayMode{kWidth, kHeight, 60, gfx::Format::X8R8G8B8});
+    device = MakeDevice(kWidth, kHeight);
     gfx::SetCurrentDevice(device.get());
     // Draws count only inside a scene, as on a real device.
     device->BeginScene();
@@ -98,11 +111,7 @@ struct Scene {
   }
 
   // The pixel showing camera-space point (x, y) at depth z.
-  void PixelOf(float x, float y, float z, int* px, int* py) const {
-    const float upp = manager->UnitsPerPixel();
-    *px = int(std::lround(x / z / upp + float(manager->HalfWidth())));
-    *py = int(std::lround(float(manager->HalfHeight()) - y / z / upp));
-  }
+  void PixelOf(float x, float y, float z, int* px, int* py) const { widgettest::PixelOf(*manager, x, y, z, px, py); }
 
   static constexpr os::WindowHandle kWindow = 1;
   HalfWidthRasterizer rasterizer;
