@@ -65,14 +65,7 @@ void BM_SpectrumFrame(benchmark::State& state) {
   SpectrumScene scene;
   int frame = 0;
   for (int i = 0; i < 100; ++i) scene.Frame(frame++);
-  uint64_t frames = 0;
-  const uint64_t before = benchsupport::Allocations();
-  for (auto _ : state) {
-    scene.Frame(frame++);
-    ++frames;
-  }
-  const uint64_t allocations = benchsupport::Allocations() - before;
-  state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  benchsupport::RunFramesCountingAllocations(state, [&] { scene.Frame(frame++); });
   scene.bars.Draw(*scene.device, scene.left, scene.right);
   state.counters["draws_per_frame"] = double(scene.device->Draws().size());
   state.counters["bars_drawn"] = double(scene.bars.LeftCount() + scene.bars.RightCount());
@@ -128,14 +121,7 @@ struct PanelScene : widgettest::Scene {
 void BM_PanelFrame(benchmark::State& state) {
   PanelScene scene;
   for (int i = 0; i < 100; ++i) scene.Frame();
-  uint64_t frames = 0;
-  const uint64_t before = benchsupport::Allocations();
-  for (auto _ : state) {
-    scene.Frame();
-    ++frames;
-  }
-  const uint64_t allocations = benchsupport::Allocations() - before;
-  state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  benchsupport::RunFramesCountingAllocations(state, [&] { scene.Frame(); });
   scene.panel->Draw(*scene.device, 1.0f / 60);
   scene.manager->DrawAll(*scene.device, 1.0f / 60);
   state.counters["draws_per_frame"] = double(scene.device->Draws().size());

@@ -39,14 +39,7 @@ struct AllWindows : widgettest::Scene {
 void BM_AllWindowsFrame(benchmark::State& state) {
   AllWindows scene;
   int frame = 0;
-  uint64_t frames = 0;
-  const uint64_t before = benchsupport::Allocations();
-  for (auto _ : state) {
-    scene.Frame(frame++);
-    ++frames;
-  }
-  const uint64_t allocations = benchsupport::Allocations() - before;
-  state.counters["allocs_per_frame"] = double(allocations) / double(frames ? frames : 1);
+  benchsupport::RunFramesCountingAllocations(state, [&] { scene.Frame(frame++); });
   scene.device->BeginScene();
   scene.manager->DrawAll(*scene.device, 0.016f);
   scene.device->EndScene();
