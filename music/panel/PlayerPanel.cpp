@@ -66,14 +66,14 @@ class ProgressBar : public CButton {
   }
 };
 
-struct WidgetSpec {
+struct WidgetPlan {
   int id;
   int kind;  // 0 transport button, 1 text, 2 progress bar, 3 spectrum frame
   int column, row;
   uint32_t background;
 };
 
-constexpr WidgetSpec kWidgets[PlayerPanel::kWidgetCount] = {
+constexpr WidgetPlan kWidgets[PlayerPanel::kWidgetCount] = {
     {PlayerCommandButton::kPrevious, 0, 0, 0, kButtonBackground},
     {PlayerCommandButton::kPlay, 0, 1, 0, kButtonBackground},
     {PlayerCommandButton::kPause, 0, 2, 0, kButtonBackground},
@@ -125,37 +125,37 @@ void PlayerPanel::CreateWidgets() {
   // The frames' bottoms in line with the marker's.
   const float frameTop = buttonTop + kRowStep - kTextHeight + kFrameHeight * frameSize;
   for (int i = 0; i < kWidgetCount; ++i) {
-    const WidgetSpec& spec = kWidgets[i];
+    const WidgetPlan& plan = kWidgets[i];
     std::unique_ptr<CButton> widget;
-    switch (spec.kind) {
+    switch (plan.kind) {
       case 0:
         widget = std::make_unique<PlayerCommandButton>(manager_);
-        widget->Create(CButton::kIconStyle, kButtonWidth, kButtonHeight, kSpare, kMaxChars, spec.background,
+        widget->Create(CButton::kIconStyle, kButtonWidth, kButtonHeight, kSpare, kMaxChars, plan.background,
                        kButtonFrame, kButtonText);
         widget->PlaceAt(left + float(i) * kButtonStep, buttonTop, depth);
         break;
       case 1:
       case 2:
-        widget = spec.kind == 1 ? std::make_unique<CButton>(manager_) : std::make_unique<ProgressBar>(manager_);
-        widget->Create(CButton::kTextStyle, kTextWidth, kTextHeight, kSpare, kMaxChars, spec.background, kTextFrame,
+        widget = plan.kind == 1 ? std::make_unique<CButton>(manager_) : std::make_unique<ProgressBar>(manager_);
+        widget->Create(CButton::kTextStyle, kTextWidth, kTextHeight, kSpare, kMaxChars, plan.background, kTextFrame,
                        kTextText);
-        widget->PlaceAt(left, textTop - float(spec.row) * kRowStep, depth);
+        widget->PlaceAt(left, textTop - float(plan.row) * kRowStep, depth);
         break;
       default:
         widget = std::make_unique<SpectrumFrame>(manager_);
         widget->Create(CButton::kTextStyle, kFrameWidth * frameSize, kFrameHeight * frameSize, kSpare, kMaxChars,
-                       spec.background, kTextFrame, kTextText);
-        widget->PlaceAt(left + kTextWidth + kColumnGap + float(spec.column) * (kFrameWidth + 0.1f) * frameSize,
+                       plan.background, kTextFrame, kTextText);
+        widget->PlaceAt(left + kTextWidth + kColumnGap + float(plan.column) * (kFrameWidth + 0.1f) * frameSize,
                         frameTop, depth);
         break;
     }
-    widget->SetId(spec.id);
+    widget->SetId(plan.id);
     CButton* raw = widget.get();
     const int index = manager_->Add(std::move(widget));
     if (index < 0) continue;  // a full manager: the widget is gone
-    if (spec.kind == 0) manager_->SetIcon(index, spec.column, spec.row);
+    if (plan.kind == 0) manager_->SetIcon(index, plan.column, plan.row);
     // The progress bar keeps the slot it was made in under the id the labels leave free.
-    if (spec.kind == 2) raw->SetId(kProgressId);
+    if (plan.kind == 2) raw->SetId(kProgressId);
     widgets_[size_t(i)] = raw;
   }
 }
