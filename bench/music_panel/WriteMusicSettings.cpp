@@ -1,9 +1,10 @@
 // Writes a settings file with the compiled-in globe settings and the music player switched on
-// (or off) for the given files, for the whole-program music benchmark.
-//   write-music-settings OUT on|off FILE...
+// (with or without its panel) or off for the given files, for the whole-program music benchmark.
+//   write-music-settings OUT on|nopanel|off FILE...
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "music/config/MusicConfig.h"
@@ -11,8 +12,9 @@
 #include "resources/Settings.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[2], "on") != 0 && std::strcmp(argv[2], "off") != 0)) {
-    std::fprintf(stderr, "usage: %s OUT on|off FILE...\n", argv[0]);
+  const std::string mode = argc >= 3 ? argv[2] : "";
+  if (mode != "on" && mode != "nopanel" && mode != "off") {
+    std::fprintf(stderr, "usage: %s OUT on|nopanel|off FILE...\n", argv[0]);
     return 2;
   }
   rcdata::Resource defaults;
@@ -22,8 +24,8 @@ int main(int argc, char** argv) {
   CSettings settings(std::make_unique<StoredSettingsRecord>("saveconfigglobe"), std::move(part));
   settings.LoadBytes(defaults.data, defaults.size);
   music::MusicConfig& config = musicPart->Config();
-  config.playerEnabled = std::strcmp(argv[2], "on") == 0 ? 1 : 0;
-  config.spectrumDisplay = 1;
+  config.playerEnabled = mode == "off" ? 0 : 1;
+  config.spectrumDisplay = mode == "on" ? 1 : 0;
   config.randomize = 0;
   config.playlistMode = int(music::PlaylistMode::kFileList);
   for (int i = 3; i < argc; ++i) config.files.add(argv[i]);

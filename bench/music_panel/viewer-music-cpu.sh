@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Processor time of the whole viewer showing the whole Earth, with the music player (panel and
-# spectrum bars included) playing a 128 kb/s MP3 and with the player switched off.
+# Processor time of the whole viewer showing the whole Earth: with the music player switched off,
+# playing a 128 kb/s MP3 without its panel, and playing with the panel and spectrum bars.
 #   bench/music_panel/viewer-music-cpu.sh [build-dir] [seconds]
 # Runs under its own Xvfb, sound through SDL's disk driver into /dev/null (a real-time sink).
 # Needs Xvfb, sox, lame and the generated data in data/. Not run by ctest.
@@ -28,7 +28,7 @@ hz=$(getconf CLK_TCK)
 # The same number of frames with and without music: the drawing costs the same, so the
 # difference in processor time is what the music player adds.
 frames=$((seconds * 15))
-run() {  # on|off -> "cpu-seconds wall-seconds"
+run() {  # on|nopanel|off -> "cpu-seconds wall-seconds"
   dir="$tmp/$1"
   mkdir -p "$dir/config" "$dir/runtime"
   chmod 700 "$dir/runtime"
@@ -41,7 +41,11 @@ run() {  # on|off -> "cpu-seconds wall-seconds"
 }
 
 off=$(run off)
+quiet=$(run nopanel)
 on=$(run on)
-echo "viewer, whole Earth, $frames frames: without music $off (cpu s, wall s), playing $on"
-echo "$off $on" | awk '{printf "music costs %.2f%% of one core (extra cpu %.2f s over %.1f s of playing)\n",
+echo "viewer, whole Earth, $frames frames (cpu s, wall s): without music $off, playing without the panel $quiet," \
+  "playing with the panel $on"
+echo "$off $quiet" | awk '{printf "the player alone costs %.2f%% of one core (extra cpu %.2f s over %.1f s)\n",
+  ($3 - $1) / $4 * 100, $3 - $1, $4}'
+echo "$off $on" | awk '{printf "player and panel cost %.2f%% of one core (extra cpu %.2f s over %.1f s)\n",
   ($3 - $1) / $4 * 100, $3 - $1, $4}'
