@@ -197,18 +197,15 @@ void CButton::OnRightDown(os::WindowHandle, const os::InputMessage&) {
 
 int CButton::OnDragLeft(float dx, float dy) {
   state_ |= kLeftDragged;
-  const float upp = manager_ ? manager_->UnitsPerPixel() : 0.0f;
-  x_ += dx * upp * z_;
-  y_ -= dy * upp * z_;
-  targetX_ = x_;
-  targetY_ = y_;
-  targetZ_ = z_;
-  if (manager_) ClampToView(manager_->ExtentX(), manager_->ExtentY());
-  return 1;
+  return MoveWithPointer(dx, dy);
 }
 
 int CButton::OnDragRight(float dx, float dy) {
   state_ |= kRightDragged;
+  return MoveWithPointer(dx, dy);
+}
+
+int CButton::MoveWithPointer(float dx, float dy) {
   const float upp = manager_ ? manager_->UnitsPerPixel() : 0.0f;
   x_ += dx * upp * z_;
   y_ -= dy * upp * z_;

@@ -136,6 +136,8 @@ class CButton {
   // One line laid out by the font at height h from text vertex `first`; returns the
   // characters written and the right edge of the last one.
   int LayoutLine(const char* text, int length, float height, int first, float* right);
+  // Moves the widget by a pointer step in pixels at its depth and keeps it in view (both drags).
+  int MoveWithPointer(float dx, float dy);
 
   int32_t style_ = 0;
   uint32_t state_ = 0;

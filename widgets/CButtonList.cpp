@@ -22,7 +22,6 @@ constexpr uint32_t kBodyColours[] = {0xF0FFFFFF, 0x80F0F080, 0xA080F0F0, 0x80F08
 constexpr uint32_t kFooterColours[] = {0xF0FFFFFF, 0xF08080F0, 0xF0FFFFFF};
 constexpr uint32_t kSliderColour = 0xF0FFFFFF;
 // Column colours darken their lower edge to half.
-constexpr uint32_t kColumnShade = CBListDisplay::kSetBackground | 0x80;
 
 int DrawRank(int kind) {
   static constexpr int kRank[] = {0, 2, 1, 3, 4};  // title, body, header, footer, slider
@@ -89,26 +88,27 @@ template CBListDisplay* CButtonList::AddPart<CBListDisplay>(int, float, float, f
 template CBListDisplaySlider* CButtonList::AddPart<CBListDisplaySlider>(int, float, float, float, float, int, int, int,
                                                                         const float*);
 
+void CButtonList::ColourColumns(CBListDisplay* part, const uint32_t* colours, int count) {
+  for (int c = 0; c < count; ++c) part->SetColumnColour(c, colours[c], kColumnShade);
+}
+
 void CButtonList::Create(int style, float width, float height, float spare, int maxChars, uint32_t background,
                          uint32_t frame, uint32_t text) {
   RemoveParts();
   CButton::Create(style, width, height, spare, maxChars, background, frame, text);
   const float W = width_, H = height_, f = H * 0.01923077f;
-  auto colour = [](CBListDisplay* part, const uint32_t* colours, int n) {
-    for (int c = 0; c < n; ++c) part->SetColumnColour(c, colours[c], kColumnShade);
-  };
   CBListDisplay* title = AddPart<CBListDisplay>(CBListDisplay::kTitle, 0, 0, W, f, 4, 1, 200, kTitleWeights);
-  colour(title, kTitleColours, 4);
+  ColourColumns(title, kTitleColours, 4);
   title->SetClickable(2, true);
   CBListDisplay* header = AddPart<CBListDisplay>(CBListDisplay::kHeader, 0, -f, W, f, 9, 1, 200, kTableWeights);
-  colour(header, kHeaderColours, 9);
+  ColourColumns(header, kHeaderColours, 9);
   for (int c = 2; c <= 7; ++c) header->SetClickable(c, true);
   CBListDisplay* body =
       AddPart<CBListDisplay>(CBListDisplay::kBody, 0, -2 * f, W - f, H - 3 * f, 9, 40, 400, kTableWeights);
-  colour(body, kBodyColours, 9);
+  ColourColumns(body, kBodyColours, 9);
   for (int c = 1; c <= 7; ++c) body->SetClickable(c, true);
   CBListDisplay* footer = AddPart<CBListDisplay>(CBListDisplay::kFooter, 0, -(H - f), W, f, 3, 1, 400, kFooterWeights);
-  colour(footer, kFooterColours, 3);
+  ColourColumns(footer, kFooterColours, 3);
   slider_ = AddPart<CBListDisplaySlider>(CBListDisplay::kSlider, W - f, -2 * f, f, H - 3 * f, 1, 1, 40, kSliderWeights);
   slider_->SetColumnColour(0, kSliderColour, kColumnShade);
   slider_->SetBody(body);

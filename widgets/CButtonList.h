@@ -88,6 +88,10 @@ class CButtonList : public CButton {
   void CloseWindow();
   void OpenPopupFor(CBListDisplay* part, int column);
   void RemoveParts();
+  // Column backgrounds at creation: the colour on top, half its brightness at the bottom.
+  static constexpr uint32_t kColumnShade = CBListDisplay::kSetBackground | 0x80;
+  // The creation colours of a part's first `count` columns, shaded as the lists shade them.
+  static void ColourColumns(CBListDisplay* part, const uint32_t* colours, int count);
 
   std::vector<std::unique_ptr<CBListDisplay>> parts_;  // save and hit-test order
   std::vector<CBListDisplay*> drawOrder_;

@@ -15,7 +15,6 @@ constexpr uint32_t kTitleColours[] = {0xF0FFFFFF, 0xA0F08080, 0xF0908080, 0xF0FF
 constexpr uint32_t kBodyColours[] = {0xF0FFFFFF, 0x80F0F080, 0xA080F0F0, 0x80F08090, 0xF0F0F0F0};
 constexpr uint32_t kFooterColours[] = {0xF0FFFFFF, 0xF08080F0, 0xF0FFFFFF};
 constexpr uint32_t kBarStart = 0xFF000000;
-constexpr uint32_t kColumnShade = CBListDisplay::kSetBackground | 0x80;
 
 }  // namespace
 
@@ -63,16 +62,13 @@ void ChangeColorList::Create(int style, float width, float, float spare, int max
     }
   }
   count_ = n;
-  auto colour = [](CBListDisplay* part, const uint32_t* colours, int c) {
-    for (int i = 0; i < c; ++i) part->SetColumnColour(i, colours[i], kColumnShade);
-  };
   CBListDisplay* title = AddPart<CBListDisplay>(CBListDisplay::kTitle, 0, 0, W, u, 4, 1, 200, kTitleWeights);
-  colour(title, kTitleColours, 4);
+  ColourColumns(title, kTitleColours, 4);
   title->SetClickable(2, true);
   CBListDisplay* body = AddPart<CBListDisplay>(CBListDisplay::kBody, 0, -u, W, H - 2 * u, 5, 25, 40, kBodyWeights);
-  colour(body, kBodyColours, 5);
+  ColourColumns(body, kBodyColours, 5);
   CBListDisplay* footer = AddPart<CBListDisplay>(CBListDisplay::kFooter, 0, -(H - u), W, u, 3, 1, 40, kFooterWeights);
-  colour(footer, kFooterColours, 3);
+  ColourColumns(footer, kFooterColours, 3);
   SetTitle("Change Color");
   PlaceAt(1, 8, 30);
 }

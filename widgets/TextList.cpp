@@ -14,7 +14,6 @@ constexpr uint32_t kTitleColours[] = {0xF0FFFFFF, 0xA0F08080, 0xF0908080, 0xF0FF
 constexpr uint32_t kBodyColours[] = {0xF0FFFFFF, 0x80F0F080, 0xA080F0F0, 0x80F08090, 0xF0F0F0F0};
 constexpr uint32_t kFooterColours[] = {0xF0FFFFFF, 0xF08080F0, 0xF0FFFFFF};
 constexpr uint32_t kSliderColour = 0xF0FFFFFF;
-constexpr uint32_t kColumnShade = CBListDisplay::kSetBackground | 0x80;
 constexpr uint8_t kLineTypes[] = {TableModel::kUnsigned, TableModel::kUnsigned, TableModel::kText};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -30,16 +29,13 @@ void TextList::Create(int style, float width, float height, float spare, int max
   RemoveParts();
   CButton::Create(style, width, height, spare, maxChars, background, frame, text);
   const float W = width_, H = height_, f = H * 0.037037037f;
-  auto colour = [](CBListDisplay* part, const uint32_t* colours, int n) {
-    for (int c = 0; c < n; ++c) part->SetColumnColour(c, colours[c], kColumnShade);
-  };
   CBListDisplay* title = AddPart<CBListDisplay>(CBListDisplay::kTitle, 0, 0, W, f, 5, 1, 200, kTitleWeights);
-  colour(title, kTitleColours, 5);
+  ColourColumns(title, kTitleColours, 5);
   title->SetClickable(3, true);
   CBListDisplay* body = AddPart<CBListDisplay>(CBListDisplay::kBody, 0, -f, W - f, H - 2 * f, 5, 25, 400, kBodyWeights);
-  colour(body, kBodyColours, 5);
+  ColourColumns(body, kBodyColours, 5);
   CBListDisplay* footer = AddPart<CBListDisplay>(CBListDisplay::kFooter, 0, -(H - f), W, f, 3, 1, 400, kFooterWeights);
-  colour(footer, kFooterColours, 3);
+  ColourColumns(footer, kFooterColours, 3);
   slider_ = AddPart<CBListDisplaySlider>(CBListDisplay::kSlider, W - f, -f, f, H - 2 * f, 1, 1, 40, kSliderWeights);
   slider_->SetColumnColour(0, kSliderColour, kColumnShade);
   slider_->SetBody(body);
