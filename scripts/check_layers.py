@@ -31,20 +31,24 @@ LAYERS = [
     (2.0, "platform/os"),  # registry, clocks, files, window-system interface + fake
     (2.0, "platform/audio"),  # sound output interface (SDL behind it)
     (2.0, "platform/font"),  # glyph-atlas rasteriser interface (Qt behind it)
+    (2.0, "platform/dialog"),  # dialog templates, control operations, dialog host interface + headless host
     (3.1, "resources-data"),  # compiled-in default records
     (3.2, "resources"),  # record codec, pack archive, settings, textures
     (4.0, "shell/scenepart"),  # the contract every scene part is built against
     (5.1, "globe/astro"),  # sun, moon, sidereal time
     (5.1, "globe/camera"),  # the camera and its records
     (5.1, "music/decoder"),  # MPEG audio decoder core
+    (5.15, "widgets"),  # the in-scene widget toolkit (the globe's place layer builds its windows from it)
     (5.2, "globe"),  # the globe scene part
     (5.2, "music"),  # the music engine
-    (5.2, "widgets"),  # the in-scene widget toolkit
     (5.3, "music/panel"),  # the player panel and spectrum bars, built from widgets
     (6.0, "shell/scene"),  # the scene root
+    (6.5, "uninstall"),  # uninstall mode, opened by the program entry
+    (6.5, "setup"),  # the installer's engine (its own executable)
     (7.0, "shell"),  # application, frame loop, devices
     (8.0, "platform/qt"),  # the real backends
     (8.1, "shell/main.cpp"),  # the executable that joins the application and the backends
+    (8.1, "setup/main.cpp"),  # the installer executable: its engine and the real dialogs
 ]
 
 # Extra allowances on top of the ranks.

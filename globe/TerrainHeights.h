@@ -1,0 +1,12 @@
+#pragma once
+// Height of the drawn surface, asked by the layers that lie on it (outlines, places, labels,
+// measurements). Angles in radians: longitude east-positive in [-pi, pi], latitude north-positive.
+
+class TerrainHeights {
+ public:
+  virtual ~TerrainHeights() = default;
+  // Metres above sea level (0 on the sea).
+  virtual float Height(float longitude, float latitude) const = 0;
+  // The same times the amplification: scene units above the sphere of radius 63.71.
+  virtual float HeightScaled(float longitude, float latitude) const = 0;
+};
