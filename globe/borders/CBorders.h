@@ -1,0 +1,90 @@
+#pragma once
+// The outline overlay: border arcs (coasts, land borders, provinces, rivers, lake shores) read
+// from "pack\CARTE.BIN2", laid on the surface heights and drawn as line lists, plus the services
+// the country lookup builds on: drawing chosen arcs, their bounding box and the inside test.
+//
+// File units: x = longitude x 100 (-18000..18000), y = -(latitude x 100) (south positive).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "globe/GlobeVertices.h"
+#include "platform/gfx/GfxDevice.h"
+
+class TerrainHeights;
+
+namespace globe {
+
+class CBorders {
+ public:
+  static constexpr const char* kFileName = "pack\\CARTE.BIN2";
+  static constexpr int kGroups = 8;  // groups 0..7 are built
+  // Arcs lie this far (scene units) above the surface so that they are not hidden by it.
+  static constexpr float kLift = 0.01f;
+
+  // Minimum and maximum corners in file units.
+  struct Box {
+    int minX = 18000, minY = 9000, maxX = -18000, maxY = -9000;  // empty
+    bool operator==(const Box&) const = default;
+  };
+
+  struct Record {
+    uint32_t offset = 0;       // in 16-bit values from the start of the file
+    int code = 0;              // group x 1000 + number within the group
+    int pointCount = 0;        // 0 for records without points
+    uint32_t firstVertex = 0;  // into AllVertices()
+    Box box;
+  };
+
+  CBorders() = default;
+
+  // Reads the file through the pack (or as a loose file). heights may be null (sea level).
+  // Returns whether any record was read; a missing file leaves the overlay empty.
+  bool Load(const char* name, const TerrainHeights* heights);
+  // The same from file bytes (little-endian 16-bit values); replaces what was loaded.
+  bool LoadBytes(const unsigned char* data, size_t size, const TerrainHeights* heights);
+
+  // While the scene's borders switch is on: groups 2, 3 and 7 as line lists. The caller sets
+  // the Earth rotation as world matrix, lighting off and the depth bias.
+  void DrawOverlay(gfx::Device* device) const;
+  // Each listed record as a white line strip; unknown numbers are skipped.
+  void DrawRecords(gfx::Device* device, int count, const int* records) const;
+  // Box over the listed records' points (the empty box when there are none).
+  Box BoundingBox(int count, const int* records) const;
+  // Whether (x, y) lies inside the region the listed records enclose (even-odd rule). Crossings
+  // are counted between the point and reference.maxX; when that lies on the date line the
+  // count runs from reference.minX to the point instead.
+  bool Inside(int x, int y, int count, const int* records, const Box& reference) const;
+
+  int RecordCount() const { return int(records_.size()); }
+  const Record& RecordAt(int index) const { return records_[size_t(index)]; }
+  int Code(int index) const { return records_[size_t(index)].code; }
+  static int GroupOf(int code) { return code / 1000; }
+  // 0xAARRGGBB of a group's lines (group 0, never shipped, is drawn grey).
+  static uint32_t GroupColour(int group);
+  // Every record's points, white, in record order.
+  const std::vector<ColorVertex>& AllVertices() const { return vertices_; }
+  int LongestRecord() const { return longest_; }
+  // Vertices and line-list indices of a group (its draw batches together).
+  size_t GroupVertexCount(int group) const;
+  size_t GroupIndexCount(int group) const;
+
+ private:
+  // A group's lines in pieces whose indices fit 16 bits.
+  struct Batch {
+    std::vector<ColorVertex> vertices;
+    std::vector<uint16_t> indices;
+  };
+
+  void BuildGroups();
+  bool DrawableRecord(int index) const;
+
+  std::vector<int16_t> values_;  // the file as read
+  std::vector<Record> records_;
+  std::vector<ColorVertex> vertices_;
+  std::vector<uint16_t> stripIndices_;  // 0,1, 1,2, ... for the longest record
+  std::vector<Batch> groups_[kGroups];
+  int longest_ = 0;
+};
+
+}  // namespace globe
