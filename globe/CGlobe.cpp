@@ -7,6 +7,7 @@
 #include "globe/GlobeSettingsSource.h"
 #include "globe/GpuTextures.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/terrain/LandHeights.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
@@ -88,6 +89,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   land_.OpenLandFile();
   ocean_.Load();
   altitudeScale_ = float(std::clamp(config.amplify, 1, 100)) * 1e-5f;
+  landHeights_ = std::make_unique<LandHeights>(&land_, altitudeScale_);
   colourTable_.Build(config.colours, landOpacity_, oceanOpacity_, config.flags);
 
   camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
@@ -160,6 +162,8 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
 }
 
 CGlobe::~CGlobe() = default;
+
+const TerrainHeights& CGlobe::Heights() const { return *landHeights_; }
 
 void CGlobe::BuildPatchBuffers(gfx::Device* device) {
   if (!device) return;

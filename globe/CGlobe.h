@@ -16,6 +16,7 @@
 #include "globe/OceanGrid.h"
 #include "globe/PatchSurface.h"
 #include "globe/SurfaceColourTable.h"
+#include "globe/TerrainHeights.h"
 #include "globe/camera/CCamera.h"
 #include "globe/camera/CameraOwner.h"
 #include "platform/gfx/GfxDevice.h"
@@ -27,6 +28,9 @@ class CViewFrustum;
 
 namespace astro {
 struct SkyState;
+}
+namespace globe {
+class LandHeights;
 }
 
 class CGlobe : public ICameraOwner {
@@ -95,6 +99,8 @@ class CGlobe : public ICameraOwner {
   const globe::ElevationSource& Land() const { return land_; }
   const globe::OceanGrid& Ocean() const { return ocean_; }
   const globe::PatchSurface& Surface() const { return surface_; }
+  // Heights of the drawn surface for the layers that lie on it.
+  const TerrainHeights& Heights() const;
   bool MoonShadowDrawn() const { return moonShadowDrawn_; }
   // Whether the last frame masked the sky behind the globe.
   bool SkyMasked() const { return skyMasked_; }
@@ -136,6 +142,7 @@ class CGlobe : public ICameraOwner {
   globe::OceanGrid ocean_;
   globe::SurfaceColourTable colourTable_;
   globe::PatchSurface surface_;
+  std::unique_ptr<globe::LandHeights> landHeights_;
   std::unique_ptr<CCamera> camera_;
   std::unique_ptr<globe::CSunSprite> sun_;
   std::unique_ptr<globe::CStarSky> stars_;
