@@ -1,0 +1,192 @@
+#include "globe/borders/CBorders.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "globe/TerrainHeights.h"
+#include "resources/Pack.h"
+#include "shell/scenepart/SceneSwitches.h"
+
+namespace globe {
+namespace {
+
+constexpr float kRadius = 63.71f;
+constexpr float kFileUnitToRadians = 0.00017453292f;
+// A 16-bit index addresses at most this many vertices of one draw.
+constexpr size_t kMaxBatchVertices = 65536;
+constexpr int kOverlayGroups[] = {2, 3, 7};
+
+void DrawLineList(gfx::Device* device, const ColorVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                  uint32_t lineCount) {
+  if (lineCount == 0) return;
+  device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::LineList, 0, vertexCount, lineCount, indices, gfx::Format::Index16,
+                                 vertices, sizeof(ColorVertex));
+}
+
+}  // namespace
+
+uint32_t CBorders::GroupColour(int group) {
+  static constexpr uint32_t kColours[kGroups] = {0xFF808080, 0xFF90DFDF, 0xFF000000, 0xFF009000,
+                                                 0xFF000000, 0xFF90DFDF, 0xFF0000FF, 0xFF8080FF};
+  return group >= 0 && group < kGroups ? kColours[group] : 0xFF808080;
+}
+
+bool CBorders::Load(const char* name, const TerrainHeights* heights) {
+  std::vector<unsigned char> data;
+  if (ReadDataFile(name, &data) == CPack::kNotFound) data.clear();
+  return LoadBytes(data.data(), data.size(), heights);
+}
+
+bool CBorders::LoadBytes(const unsigned char* data, size_t size, const TerrainHeights* heights) {
+  values_.resize(size / 2);
+  for (size_t i = 0; i < values_.size(); ++i) values_[i] = int16_t(uint16_t(data[2 * i] | data[2 * i + 1] << 8));
+  records_.clear();
+  vertices_.clear();
+  longest_ = 0;
+
+  // Records until fewer than two values remain; a record cut short by the end of the file
+  // keeps the points that are there.
+  for (size_t pos = 0; pos + 2 <= values_.size();) {
+    Record r;
+    r.offset = uint32_t(pos);
+    r.code = values_[pos + 1];
+    const size_t declared = size_t(std::max<int>(values_[pos], 0));
+    r.pointCount = int(std::min(declared, (values_.size() - pos - 2) / 2));
+    r.firstVertex = uint32_t(vertices_.size());
+    const int16_t* p = &values_[pos + 2];
+    for (int k = 0; k < r.pointCount; ++k) {
+      const int x = p[2 * k], y = p[2 * k + 1];
+      r.box.minX = std::min(r.box.minX, x);
+      r.box.maxX = std::max(r.box.maxX, x);
+      r.box.minY = std::min(r.box.minY, y);
+      r.box.maxY = std::max(r.box.maxY, y);
+      const float lon = float(x) * kFileUnitToRadians, lat = -float(y) * kFileUnitToRadians;
+      const float radius = kRadius + (heights ? heights->HeightScaled(lon, lat) : 0.0f) + kLift;
+      const float c = std::cos(lat);
+      vertices_.push_back(
+          {{radius * c * std::cos(lon), radius * std::sin(lat), radius * c * std::sin(lon)}, 0xFFFFFFFF});
+    }
+    longest_ = std::max(longest_, r.pointCount);
+    records_.push_back(r);
+    pos += 2 + 2 * declared;
+  }
+
+  const size_t stripVertices = std::min<size_t>(size_t(longest_), kMaxBatchVertices);
+  stripIndices_.clear();
+  for (size_t k = 0; k + 1 < stripVertices; ++k) {
+    stripIndices_.push_back(uint16_t(k));
+    stripIndices_.push_back(uint16_t(k + 1));
+  }
+  BuildGroups();
+  return !records_.empty();
+}
+
+void CBorders::BuildGroups() {
+  for (auto& batches : groups_) batches.clear();
+  for (const Record& r : records_) {
+    const int g = GroupOf(r.code);
+    if (r.code < 0 || g >= kGroups || r.pointCount < 2) continue;
+    std::vector<Batch>& batches = groups_[g];
+    const uint32_t colour = GroupColour(g);
+    // A record longer than a batch continues in the next one from its last copied point.
+    for (int from = 0; from + 1 < r.pointCount;) {
+      if (batches.empty() || batches.back().vertices.size() + 2 > kMaxBatchVertices) batches.emplace_back();
+      Batch& b = batches.back();
+      const int room = int(kMaxBatchVertices - b.vertices.size());
+      const int take = std::min(r.pointCount - from, room);
+      const uint16_t base = uint16_t(b.vertices.size());
+      for (int k = 0; k < take; ++k) {
+        ColorVertex v = vertices_[r.firstVertex + uint32_t(from + k)];
+        v.diffuse = colour;
+        b.vertices.push_back(v);
+      }
+      for (int k = 0; k + 1 < take; ++k) {
+        b.indices.push_back(uint16_t(base + k));
+        b.indices.push_back(uint16_t(base + k + 1));
+      }
+      from += take - 1;
+    }
+  }
+}
+
+size_t CBorders::GroupVertexCount(int group) const {
+  size_t n = 0;
+  if (group >= 0 && group < kGroups)
+    for (const Batch& b : groups_[group]) n += b.vertices.size();
+  return n;
+}
+
+size_t CBorders::GroupIndexCount(int group) const {
+  size_t n = 0;
+  if (group >= 0 && group < kGroups)
+    for (const Batch& b : groups_[group]) n += b.indices.size();
+  return n;
+}
+
+void CBorders::DrawOverlay(gfx::Device* device) const {
+  if (!device || !scene::Switches().borders) return;
+  device->SetVertexShader(gfx::kFvfColor);
+  for (int g : kOverlayGroups)
+    for (const Batch& b : groups_[g])
+      DrawLineList(device, b.vertices.data(), uint32_t(b.vertices.size()), b.indices.data(),
+                   uint32_t(b.indices.size() / 2));
+}
+
+bool CBorders::DrawableRecord(int index) const {
+  return index >= 0 && index < RecordCount() && records_[size_t(index)].pointCount >= 2;
+}
+
+void CBorders::DrawRecords(gfx::Device* device, int count, const int* records) const {
+  if (!device || !records) return;
+  device->SetVertexShader(gfx::kFvfColor);
+  device->SetTexture(0, nullptr);
+  const uint32_t maxLines = uint32_t(stripIndices_.size() / 2);
+  for (int i = 0; i < count; ++i) {
+    if (!DrawableRecord(records[i])) continue;
+    const Record& r = records_[size_t(records[i])];
+    const uint32_t lines = uint32_t(r.pointCount - 1);
+    for (uint32_t from = 0; from < lines; from += maxLines) {
+      const uint32_t n = std::min(maxLines, lines - from);
+      DrawLineList(device, &vertices_[r.firstVertex + from], n + 1, stripIndices_.data(), n);
+    }
+  }
+}
+
+CBorders::Box CBorders::BoundingBox(int count, const int* records) const {
+  Box box;
+  for (int i = 0; records && i < count; ++i) {
+    if (records[i] < 0 || records[i] >= RecordCount()) continue;
+    const Box& b = records_[size_t(records[i])].box;
+    if (records_[size_t(records[i])].pointCount == 0) continue;
+    box.minX = std::min(box.minX, b.minX);
+    box.minY = std::min(box.minY, b.minY);
+    box.maxX = std::max(box.maxX, b.maxX);
+    box.maxY = std::max(box.maxY, b.maxY);
+  }
+  return box;
+}
+
+bool CBorders::Inside(int x, int y, int count, const int* records, const Box& reference) const {
+  // A ray from the point to the reference's right edge; regions reaching the date line are
+  // crossed from their left edge instead, where no cut ring closes along the box edge.
+  const bool fromLeft = reference.maxX > 17994;
+  const int limit = fromLeft ? reference.minX : reference.maxX;
+  int crossings = 0;
+  for (int i = 0; records && i < count; ++i) {
+    if (!DrawableRecord(records[i])) continue;
+    const Record& r = records_[size_t(records[i])];
+    if (y < r.box.minY || y > r.box.maxY) continue;
+    if (fromLeft ? r.box.minX > x : r.box.maxX < x) continue;
+    const int16_t* p = &values_[r.offset + 2];
+    for (int k = 0; k + 1 < r.pointCount; ++k) {
+      const int x1 = p[2 * k], y1 = p[2 * k + 1], x2 = p[2 * k + 2], y2 = p[2 * k + 3];
+      if ((y1 >= y) == (y2 >= y)) continue;
+      if (fromLeft ? std::min(x1, x2) >= x : std::max(x1, x2) <= x) continue;
+      const int cx = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
+      if (fromLeft ? cx >= limit && cx < x : cx > x && cx <= limit) ++crossings;
+    }
+  }
+  return (crossings & 1) != 0;
+}
+
+}  // namespace globe

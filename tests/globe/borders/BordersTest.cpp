@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "globe/TerrainHeights.h"
+#include "globe/borders/CBorders.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "shell/scenepart/SceneSwitches.h"
+
+namespace globe {
+namespace {
+
+// Little-endian bytes of 16-bit values, for fixtures made of whole records.
+std::vector<unsigned char> Values(std::initializer_list<int> values) {
+  std::vector<unsigned char> bytes;
+  for (int v : values) {
+    bytes.push_back(uint8_t(v & 0xFF));
+    bytes.push_back(uint8_t((v >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+CBorders Loaded(const std::vector<unsigned char>& bytes, const TerrainHeights* heights = nullptr) {
+  CBorders b;
+  b.LoadBytes(bytes.data(), bytes.size(), heights);
+  return b;
+}
+
+std::unique_ptr<gfx::RecordingDevice> MakeDevice() {
+  gfx::PresentParameters p;
+  p.backBufferWidth = 64;
+  p.backBufferHeight = 64;
+  auto device = std::make_unique<gfx::RecordingDevice>(p, gfx::DeviceCaps{}, 1u << 20,
+                                                       gfx::DisplayMode{64, 64, 60, gfx::Format::X8R8G8B8});
+  device->BeginScene();
+  return device;
+}
+
+// Heights that grow with latitude, to see which point was asked.
+class SlopeHeights : public TerrainHeights {
+ public:
+  float Height(float, float lat) const override { return lat * 1000; }
+  float HeightScaled(float, float lat) const override { return lat * 0.5f; }
+};
+
+class SwitchesGuard {
+ public:
+  SwitchesGuard() : saved_(scene::Switches()) {}
+  ~SwitchesGuard() { scene::Switches() = saved_; }
+
+ private:
+  scene::SceneSwitches saved_;
+};
+
+// Four records written out byte by byte.
+const std::vector<unsigned char> kFourRecords = {
+    // +0 record 0: N = 2, code 2001 (group 2)
+    0x02, 0x00, 0xD1, 0x07,
+    // +4 (1000, 3373) = 10 degrees east, 33.73 degrees south; +8 (-18000, -9000) = the north pole
+    0xE8, 0x03, 0x2D, 0x0D, 0xB0, 0xB9, 0xD8, 0xDC,
+    // +12 record 1: N = 1, code 7005: a vertex without a segment
+    0x01, 0x00, 0x5D, 0x1B,
+    // +16 (18000, 0)
+    0x50, 0x46, 0x00, 0x00,
+    // +20 record 2: N = 3, code 4002 (group 4)
+    0x03, 0x00, 0xA2, 0x0F,
+    // +24 (0, 0), (100, -100), (-200, 50)
+    0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x9C, 0xFF, 0x38, 0xFF, 0x32, 0x00,
+    // +36 record 3: N = 0, code 0: no points
+    0x00, 0x00, 0x00, 0x00,
+    // +40 one trailing value: too short for a record
+    0x07, 0x00};
+
+TEST(BordersFile, RecordsBoxesAndVerticesFromHandWrittenBytes) {
+  const SlopeHeights heights;
+  const CBorders b = Loaded(kFourRecords, &heights);
+  ASSERT_EQ(b.RecordCount(), 4);
+  struct Expected {
+    uint32_t offset;
+    int code, points;
+    uint32_t firstVertex;
+    CBorders::Box box;
+  };
+  const Expected expected[] = {{0, 2001, 2, 0, {-18000, -9000, 1000, 3373}},
+                               {6, 7005, 1, 2, {18000, 0, 18000, 0}},
+                               {10, 4002, 3, 3, {-200, -100, 100, 50}},
+                               {18, 0, 0, 6, CBorders::Box{}}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const CBorders::Record& r = b.RecordAt(i);
+    EXPECT_EQ(r.offset, expected[i].offset);
+    EXPECT_EQ(r.code, expected[i].code);
+    EXPECT_EQ(r.pointCount, expected[i].points);
+    EXPECT_EQ(r.firstVertex, expected[i].firstVertex);
+    EXPECT_EQ(r.box, expected[i].box);
+  }
+  EXPECT_EQ(b.LongestRecord(), 3);
+
+  // (1000, 3373): latitude negated, radius = R + scaled height + lift, colour white.
+  ASSERT_EQ(b.AllVertices().size(), 6u);
+  const float lon = 10 * kDegToRad, lat = -33.73f * kDegToRad;
+  const float r = 63.71f + lat * 0.5f + 0.01f;
+  const ColorVertex& v = b.AllVertices()[0];
+  EXPECT_NEAR(v.position.x, r * std::cos(lat) * std::cos(lon), 1e-3);
+  EXPECT_NEAR(v.position.y, r * std::sin(lat), 1e-3);
+  EXPECT_NEAR(v.position.z, r * std::cos(lat) * std::sin(lon), 1e-3);
+  EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
+  // The north pole and the date line.
+  EXPECT_NEAR(b.AllVertices()[1].position.y, 63.71f + kPi / 4 + 0.01f, 1e-3);
+  EXPECT_NEAR(b.AllVertices()[2].position.x, -63.72f, 1e-3);
+
+  // Groups: the N = 1 record gives group 7 nothing to draw.
+  EXPECT_EQ(b.GroupVertexCount(2), 2u);
+  EXPECT_EQ(b.GroupIndexCount(2), 2u);
+  EXPECT_EQ(b.GroupVertexCount(4), 3u);
+  EXPECT_EQ(b.GroupIndexCount(4), 4u);
+  EXPECT_EQ(b.GroupIndexCount(7), 0u);
+}
+
+TEST(BordersFile, TruncatedRecordKeepsItsPointsAndMissingFileLeavesNothing) {
+  // N = 5 declared, two points present.
+  const CBorders b = Loaded(Values({5, 3001, 10, 20, 30, 40}));
+  ASSERT_EQ(b.RecordCount(), 1);
+  EXPECT_EQ(b.RecordAt(0).pointCount, 2);
+  EXPECT_EQ(b.GroupIndexCount(3), 2u);
+
+  CBorders missing;
+  EXPECT_FALSE(missing.Load("pack\\no-such-file.bin2", nullptr));
+  EXPECT_EQ(missing.RecordCount(), 0);
+  auto device = MakeDevice();
+  const int all[] = {0};
+  missing.DrawOverlay(device.get());
+  missing.DrawRecords(device.get(), 1, all);
+  EXPECT_TRUE(device->Draws().empty());
+}
+
+TEST(BordersFile, GroupLongerThanSixteenBitIndicesIsSplitIntoBatches) {
+  // 70000 points in one record of group 6 (values are repeated; the positions do not matter).
+  std::vector<int> values = {32000, 6001};
+  for (int k = 0; k < 32000; ++k) values.insert(values.end(), {k % 18000, 0});
+  values.insert(values.end(), {32000, 6002});
+  for (int k = 0; k < 32000; ++k) values.insert(values.end(), {k % 18000, 100});
+  values.insert(values.end(), {6000, 6003});
+  for (int k = 0; k < 6000; ++k) values.insert(values.end(), {k, 200});
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.insert(bytes.end(), {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)});
+  const CBorders b = Loaded(bytes);
+  // Every segment survives: one record continues in the next batch from its last point.
+  EXPECT_EQ(b.GroupIndexCount(6), size_t(2 * (31999 + 31999 + 5999)));
+  EXPECT_EQ(b.GroupVertexCount(6), size_t(70000 + 1));
+}
+
+TEST(BordersDraw, OverlayDrawsGroupsTwoThreeSevenOnlyWithTheSwitchOn) {
+  SwitchesGuard guard;
+  // One two-point record per group 0..7.
+  std::vector<int> values;
+  for (int g = 0; g < 8; ++g) values.insert(values.end(), {2, g * 1000 + 1, g * 100, 0, g * 100 + 50, 10});
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.insert(bytes.end(), {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)});
+  const CBorders b = Loaded(bytes);
+
+  auto device = MakeDevice();
+  scene::Switches().borders = false;
+  b.DrawOverlay(device.get());
+  EXPECT_TRUE(device->Draws().empty());
+
+  scene::Switches().borders = true;
+  b.DrawOverlay(device.get());
+  ASSERT_EQ(device->Draws().size(), 3u);
+  const uint32_t colours[] = {0xFF000000, 0xFF009000, 0xFF8080FF};
+  const float firstX[] = {200, 300, 700};
+  for (size_t i = 0; i < 3; ++i) {
+    const gfx::RecordedDraw& d = device->Draws()[i];
+    EXPECT_EQ(d.type, gfx::PrimitiveType::LineList);
+    EXPECT_EQ(d.stride, 16u);
+    EXPECT_EQ(d.fvf, gfx::kFvfColor);
+    EXPECT_EQ(d.primitiveCount, 1u);
+    EXPECT_EQ(d.VertexDword(0, 12), colours[i]);
+    // Which record: its first point's longitude (hundredths of a degree).
+    const float lon = std::atan2(d.VertexFloat(0, 8), d.VertexFloat(0, 0)) * kRadToDeg * 100;
+    EXPECT_NEAR(lon, firstX[i], 0.1) << i;
+  }
+}
+
+TEST(BordersDraw, RecordsDrawAsWhiteStripsAndSkipPointlessOrUnknownNumbers) {
+  SwitchesGuard guard;
+  scene::Switches().borders = false;  // chosen outlines still show
+  const CBorders b = Loaded(kFourRecords);
+  auto device = MakeDevice();
+  const int chosen[] = {2, 1, 3, -1, 99, 0};
+  b.DrawRecords(device.get(), 6, chosen);
+  ASSERT_EQ(device->Draws().size(), 2u);
+  const gfx::RecordedDraw& strip = device->Draws()[0];
+  EXPECT_EQ(strip.type, gfx::PrimitiveType::LineList);
+  EXPECT_EQ(strip.primitiveCount, 2u);
+  EXPECT_EQ(strip.indices, (std::vector<uint32_t>{0, 1, 1, 2}));
+  EXPECT_EQ(strip.VertexDword(0, 12), 0xFFFFFFFFu);
+  // Record 2 starts at (0, 0): longitude 0 on the equator.
+  EXPECT_NEAR(strip.VertexFloat(0, 0), 63.72f, 1e-3);
+  EXPECT_EQ(device->Draws()[1].primitiveCount, 1u);
+}
+
+TEST(BordersRegion, BoundingBoxOverListedRecords) {
+  const CBorders b = Loaded(kFourRecords);
+  struct Case {
+    std::vector<int> records;
+    CBorders::Box box;
+  };
+  const Case cases[] = {
+      {{}, CBorders::Box{}},
+      {{3}, CBorders::Box{}},  // no points
+      {{2}, {-200, -100, 100, 50}},
+      {{2, 1}, {-200, -100, 18000, 50}},
+      {{0, 2, 3, 42}, {-18000, -9000, 1000, 3373}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(b.BoundingBox(int(c.records.size()), c.records.data()), c.box);
+}
+
+// Records: 0 outer square 0..1000 (closed), 1 hole 300..700 (closed), 2 diamond whose corners
+// lie on the test rows, 3 one point, 4 an arc cut open along the date line (x 17000..18000),
+// 5 the same arc shifted west so that it ends at 17994.
+const std::vector<unsigned char> kRegions = Values({
+    5, 1001, 0,     0,     1000,  0,     1000,  1000, 0,     1000, 0,    0,    //
+    5, 5001, 300,   300,   700,   300,   700,   700,  300,   700,  300,  300,  //
+    5, 1002, 2500,  0,     3000,  500,   2500,  1000, 2000,  500,  2500, 0,    //
+    1, 1003, 500,   500,                                                       //
+    4, 1004, 18000, -1000, 17000, -1000, 17000, 1000, 18000, 1000,             //
+    4, 1005, 17994, -1000, 16994, -1000, 16994, 1000, 17994, 1000,             //
+});
+
+TEST(BordersRegion, InsideFollowsTheEvenOddRuleAndTheDateLineRule) {
+  const CBorders b = Loaded(kRegions);
+  ASSERT_EQ(b.RecordCount(), 6);
+  struct Case {
+    int x, y;
+    std::vector<int> records;
+    bool inside;
+    const char* what;
+  };
+  const Case cases[] = {
+      {100, 500, {0}, true, "inside the square"},
+      {500, 500, {0}, true, "square alone"},
+      {500, 500, {0, 1}, false, "in the hole"},
+      {100, 500, {0, 1}, true, "between the rings"},
+      {1500, 500, {0, 1}, false, "east of both"},
+      {-100, 500, {0, 1}, false, "west of both"},
+      {500, 1200, {0}, false, "south of the box"},
+      {500, 0, {0}, false, "northern edge row: rows are half-open"},
+      {500, 1000, {0}, true, "southern edge row"},
+      {2500, 500, {2}, true, "diamond: its corner on the ray counts once"},
+      {2900, 100, {2}, false, "diamond: outside near a side"},
+      {500, 500, {3}, false, "a single point encloses nothing"},
+      {500, 500, {0, 3, 77, -4}, true, "pointless and unknown records change nothing"},
+  };
+  for (const Case& c : cases) {
+    const CBorders::Box box = b.BoundingBox(int(c.records.size()), c.records.data());
+    EXPECT_EQ(b.Inside(c.x, c.y, int(c.records.size()), c.records.data(), box), c.inside) << c.what;
+  }
+
+  // The arc open along the date line: counted from the west edge of a reference reaching the
+  // date line it encloses its interior; a reference ending at 17994 counts towards the east,
+  // where nothing closes the ring.
+  const int dateLine[] = {4}, shifted[] = {5};
+  EXPECT_TRUE(b.Inside(17500, 0, 1, dateLine, b.BoundingBox(1, dateLine)));
+  EXPECT_FALSE(b.Inside(16500, 0, 1, dateLine, b.BoundingBox(1, dateLine)));
+  EXPECT_FALSE(b.Inside(17494, 0, 1, shifted, b.BoundingBox(1, shifted)));
+  // The same arc against a reference box one unit beyond 17994 switches sides.
+  CBorders::Box wide = b.BoundingBox(1, shifted);
+  wide.maxX = 17995;
+  EXPECT_TRUE(b.Inside(17494, 0, 1, shifted, wide));
+}
+
+}  // namespace
+}  // namespace globe
