@@ -19,7 +19,9 @@ CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
 
 class GlobeScenePart : public ScenePart {
  public:
-  explicit GlobeScenePart(const SceneContext& c) : globe_(16, 8, 8, SurroundingsOf(c), CurrentGlobeConfig(c.settings)) {}
+  explicit GlobeScenePart(const SceneContext& c) : globe_(16, 8, 8, SurroundingsOf(c), CurrentGlobeConfig(c.settings)) {
+    if (c.host.initialView) globe_.Camera()->PlaceAt(*c.host.initialView);
+  }
 
   void Draw(gfx::Device& device, float frameSeconds) override { globe_.Draw(&device, frameSeconds); }
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override {

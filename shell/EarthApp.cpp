@@ -50,6 +50,8 @@ CEarthApp::~CEarthApp() {
 
 ScenePartFactories& CEarthApp::SceneFactories() { return sceneSetup_->factories; }
 
+void CEarthApp::SetInitialView(const ViewPlacement& view) { sceneSetup_->host.initialView = view; }
+
 CEarthApp::UnitData& CEarthApp::Data(int unit) { return unitData_[static_cast<size_t>(unit)]; }
 
 void CEarthApp::ShowSettings() {

@@ -35,6 +35,8 @@ class CEarthApp : public CSaverShell {
   const ShellOptions& Options() const { return options_; }
   // The parts every scene root is built with; tests replace them before the first scene.
   ScenePartFactories& SceneFactories();
+  // Where the camera of scenes made from now on starts (automation).
+  void SetInitialView(const ViewPlacement& view);
   bool Dither() const { return dither_; }
   // The scene root of the current render unit, or null.
   CEarthSaver* CurrentScene() const { return currentScene_; }

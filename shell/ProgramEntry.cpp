@@ -46,6 +46,7 @@ int ProgramMain(const std::string& programPath, const std::string& arguments, En
   {
     CEarthApp app(std::move(shellPlatform));
     if (platform.automationFrames > 0) app.SetAutomation(platform.automationFrames, platform.screenshotPath);
+    if (platform.initialView) app.SetInitialView(*platform.initialView);
     const HResult hr = app.Create(FullCommandLine(programPath, arguments));
     if (gfx::Failed(hr)) {
       char text[400];

@@ -3,11 +3,13 @@
 // application object. Always returns exit code 0.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
 #include "shell/ShellHooks.h"
+#include "shell/scenepart/ViewPlacement.h"
 
 namespace shell {
 
@@ -24,6 +26,8 @@ struct EntryPlatform {
   // Automation: frames to draw before closing (0 = run normally) and the screenshot path.
   int automationFrames = 0;
   std::string screenshotPath;
+  // Automation: where the camera starts (VELDARIS_VIEW).
+  std::optional<ViewPlacement> initialView;
 };
 
 inline constexpr const char* kNoGraphicsText =

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   platform.hostWindowEnv = std::getenv("XSCREENSAVER_WINDOW");
   platform.automationFrames = AutomationFrames();
   if (const char* shot = std::getenv("VELDARIS_SCREENSHOT")) platform.screenshotPath = shot;
+  platform.initialView = ParseViewPlacement(std::getenv("VELDARIS_VIEW"));
 
   return shell::ProgramMain(os::ModulePath(), arguments, std::move(platform));
 }

@@ -261,6 +261,7 @@ void CCamera::ApplyPath(float dt, float speed, int mode) {
 
 const Matrix4& CCamera::Update(float frameSeconds, float earthAngle) {
   earthAngle_ = earthAngle;
+  if (placementPending_) ApplyPlacement();
   idle_ -= frameSeconds;
   float speed = speed_;
   int mode = mode_;
@@ -313,6 +314,29 @@ void CCamera::FlyTo(float longitude, float latitude) {
   RollNorthUp();
   LimitTilt();
   RollNorthUp();  // the tilt turns need not keep north up
+}
+
+void CCamera::ApplyPlacement() {
+  placementPending_ = false;
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  const float lat = placement_.latitudeDeg * kDeg;
+  const float az = placement_.longitudeDeg * kDeg + earthAngle_;
+  const float tilt = placement_.tiltDeg * kDeg, heading = placement_.headingDeg * kDeg;
+  const Vector3 out(std::cos(lat) * std::cos(az), std::sin(lat), std::cos(lat) * std::sin(az));
+  const Vector3 north(-std::sin(lat) * std::cos(az), std::cos(lat), -std::sin(lat) * std::sin(az));
+  const Vector3 east(-std::sin(az), 0.0f, std::cos(az));
+  const Vector3 level = north * std::cos(heading) + east * std::sin(heading);
+  const Vector3 dir = out * -std::cos(tilt) + level * std::sin(tilt);
+  const Vector3 eye = out * (kR + placement_.altitudeKm * 0.01f);
+  // Look at the ground where the ray meets it, else at the horizon's distance.
+  const float b = Vec3Dot(eye, dir), c = Vec3Dot(eye, eye) - kR * kR;
+  const float disc = b * b - c;
+  const float reach =
+      disc >= 0.0f && -b - std::sqrt(disc) > 0.0f ? -b - std::sqrt(disc) : std::sqrt(std::max(c, 1e-6f));
+  eye_ = goalEye_ = eye;
+  target_ = goalTarget_ = eye + dir * reach;
+  up_ = goalUp_ = level * std::cos(tilt) + out * std::sin(tilt);
+  idle_ = idleTimeout_;
 }
 
 void CCamera::RollNorthUp() {

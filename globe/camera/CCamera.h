@@ -9,6 +9,7 @@
 #include "platform/math/Math3D.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
+#include "shell/scenepart/ViewPlacement.h"
 
 class CCamera {
  public:
@@ -30,6 +31,11 @@ class CCamera {
   int Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
   // Longitude and latitude in radians.
   void FlyTo(float longitude, float latitude);
+  // Jumps (no flight) to the placement at the next Update, when the Earth's angle is known.
+  void PlaceAt(const ViewPlacement& view) {
+    placement_ = view;
+    placementPending_ = true;
+  }
   // The tool bar's Center switch: while on, the camera looks through the globe centre.
   void SetCenterMode(bool on);
   bool CenterMode() const { return centred_; }
@@ -74,6 +80,7 @@ class CCamera {
   void ComputeRay();
   void RollNorthUp();
   void LimitTilt();
+  void ApplyPlacement();
 
   // The screensaver path's angles and its smoothed frame time.
   struct PathState {
@@ -98,4 +105,6 @@ class CCamera {
   bool centred_ = false;
   bool centreSwitchedOn_ = false;
   ICameraOwner* owner_;
+  ViewPlacement placement_;
+  bool placementPending_ = false;
 };

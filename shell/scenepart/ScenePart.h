@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/GfxDevice.h"
@@ -12,6 +13,7 @@
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
 #include "shell/scenepart/RunMode.h"
+#include "shell/scenepart/ViewPlacement.h"
 
 class CFontTexture;
 class CSettings;
@@ -55,6 +57,8 @@ struct SceneHost {
   // The current render unit's frames-per-second text, owned by the application and valid as
   // long as it; null when there is none.
   const std::string* frameStats = nullptr;
+  // Where the camera starts, over what the saved state says (automation); empty: the saved view.
+  std::optional<ViewPlacement> initialView;
 };
 
 // What a part is built with.

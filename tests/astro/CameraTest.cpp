@@ -435,3 +435,61 @@ TEST_F(CameraTest, Readouts) {
 }
 
 }  // namespace
+
+TEST(ViewPlacementText, ParsesOnlyWellFormedPlacements) {
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {"2.35,48.85,2000", true},
+      {"8,46,300,75,180", true},
+      {"-180,-90,0.5,0", true},
+      {nullptr, false},
+      {"", false},
+      {"2,48", false},
+      {"2,48,0", false},
+      {"2,91,100", false},
+      {"181,0,100", false},
+      {"0,0,100,90", false},
+      {"0,0,100,10,0,0", false},
+      {"0,0,100,", false},
+      {"0,0,1e400", false},
+      {"0;0;100", false},
+      {"0,0,nan", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(null)");
+    EXPECT_EQ(ParseViewPlacement(c.text).has_value(), c.ok);
+  }
+  const auto v = ParseViewPlacement("8,46,300,75,180");
+  ASSERT_TRUE(v);
+  EXPECT_FLOAT_EQ(v->altitudeKm, 300.0f);
+  EXPECT_FLOAT_EQ(v->headingDeg, 180.0f);
+}
+
+TEST_F(CameraTest, PlacementJumpsAboveThePointAtTheNextUpdate) {
+  const struct {
+    float lon, lat, altitudeKm, tilt, heading, earthAngle;
+  } cases[] = {{2.35f, 48.85f, 2000, 0, 0, 0.4f}, {8, 46, 300, 75, 0, -1.0f}, {-70, -30, 800, 60, 90, 2.0f}};
+  for (const auto& c : cases) {
+    CCamera cam = Make();
+    cam.PlaceAt(ViewPlacement{c.lon, c.lat, c.altitudeKm, c.tilt, c.heading});
+    cam.Update(0.02f, c.earthAngle);
+    const float d = Vec3Length(cam.Eye());
+    EXPECT_NEAR(d, kR + c.altitudeKm / 100, 1e-3f);
+    EXPECT_NEAR(std::asin(cam.Eye().y / d), c.lat * 3.14159265f / 180, 1e-4f);
+    const float azimuth = std::atan2(cam.Eye().z, cam.Eye().x);
+    EXPECT_NEAR(std::remainder(azimuth - (c.lon * 3.14159265f / 180 + c.earthAngle), 6.2831853f), 0, 1e-4f);
+    // The tilt is the angle between straight down and the view; up is perpendicular to the view.
+    const Vector3 dir = Vec3Normalize(cam.Target() - cam.Eye());
+    EXPECT_NEAR(Angle(dir, -cam.Eye()), c.tilt * 3.14159265f / 180, 1e-3f);
+    EXPECT_NEAR(Vec3Dot(dir, Vec3Normalize(cam.Up())), 0, 1e-4f);
+    // Heading 0 tilts north, 90 east (towards growing azimuth).
+    if (c.tilt > 0) {
+      const float towardsNorth = dir.y - Vec3Normalize(cam.Eye()).y * Vec3Dot(dir, Vec3Normalize(cam.Eye()));
+      if (c.heading == 0) EXPECT_GT(towardsNorth, 0.1f);
+      if (c.heading == 90) EXPECT_NEAR(towardsNorth, 0, 1e-3f);
+    }
+    EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f - 0.02f);
+  }
+}
