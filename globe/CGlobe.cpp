@@ -12,7 +12,6 @@
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
 
-
 using namespace globe;
 
 namespace {
@@ -98,8 +97,10 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   if (device) sun_->EnableLight(device);
   const ImageTextureLoader loadImage = around.loadImage ? around.loadImage : ImageTextureLoader(LoadPictureTexture);
   stars_ = std::make_unique<CStarSky>(device, kFar, loadImage);
+  // Outlines lie on the surface as it is now; they do not follow later changes of the heights.
+  borders_.Load(CBorders::kFileName, landHeights_.get());
 
-  // The place layer, terrain engine and border lines join here when they exist; until then
+  // The place layer and the terrain engine join here when they exist; until then
   // the patch mesh below carries the surface.
   BuildPatchBuffers(device);
   surface_.Build(device, &land_, ocean_, colourTable_);
@@ -465,7 +466,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
     borders.Set(gfx::RenderState::ZEnable, 1);
     borders.Set(gfx::RenderState::Lighting, 0);
     borders.Set(gfx::RenderState::ZBias, 1);
-    // Border lines draw here once they exist.
+    borders_.DrawOverlay(device);
   }
 
   if (lineOpacity_ > 15) DrawGrid(device, false);

@@ -17,6 +17,7 @@
 #include "globe/PatchSurface.h"
 #include "globe/SurfaceColourTable.h"
 #include "globe/TerrainHeights.h"
+#include "globe/borders/CBorders.h"
 #include "globe/camera/CCamera.h"
 #include "globe/camera/CameraOwner.h"
 #include "platform/gfx/GfxDevice.h"
@@ -101,6 +102,8 @@ class CGlobe : public ICameraOwner {
   const globe::PatchSurface& Surface() const { return surface_; }
   // Heights of the drawn surface for the layers that lie on it.
   const TerrainHeights& Heights() const;
+  // The border arcs: the overlay and the outlines the country lookup is built on.
+  const globe::CBorders& Borders() const { return borders_; }
   bool MoonShadowDrawn() const { return moonShadowDrawn_; }
   // Whether the last frame masked the sky behind the globe.
   bool SkyMasked() const { return skyMasked_; }
@@ -143,6 +146,7 @@ class CGlobe : public ICameraOwner {
   globe::SurfaceColourTable colourTable_;
   globe::PatchSurface surface_;
   std::unique_ptr<globe::LandHeights> landHeights_;
+  globe::CBorders borders_;
   std::unique_ptr<CCamera> camera_;
   std::unique_ptr<globe::CSunSprite> sun_;
   std::unique_ptr<globe::CStarSky> stars_;
