@@ -63,6 +63,7 @@ ALLOW = [
     # The build-time generator writes the compiled-in defaults with the same codec the program
     # reads them with; it is a build tool, not part of the resources-data library.
     ("resources-data/generator", "resources/Record.h", "the default-record generator uses the record codec"),
+    ("setup", "uninstall/InstallLayout.h", "the installer and the uninstaller share one description of an installation"),
 ]
 
 # Bans win over ranks and allowances, and hold for the free folders too.

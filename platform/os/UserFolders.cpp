@@ -1,0 +1,85 @@
+#include "platform/os/UserFolders.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace os {
+namespace {
+
+std::string Absolute(const EnvLookup& env, const char* name) {
+  const char* value = env(name);
+  if (!value || value[0] != '/') return {};
+  return value;
+}
+
+// One line of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop" (shell syntax, but only
+// "$HOME/" prefixes and absolute paths are defined by the format).
+bool ParseDesktopLine(const std::string& line, const std::string& home, std::string* out) {
+  const std::string key = "XDG_DESKTOP_DIR=";
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos || line.compare(start, key.size(), key) != 0) return false;
+  std::string value = line.substr(start + key.size());
+  while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
+  value = value.substr(1, value.size() - 2);
+  if (value.rfind("$HOME", 0) == 0) {
+    if (home.empty()) return false;
+    const std::string rest = value.substr(5);
+    if (!rest.empty() && rest[0] != '/') return false;
+    *out = home + rest;
+    return true;
+  }
+  if (value.empty() || value[0] != '/') return false;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+EnvLookup ProcessEnvironment() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+std::string HomeFolder(const EnvLookup& env) { return Absolute(env, "HOME"); }
+
+std::string UserDataFolder(const EnvLookup& env) {
+  std::string dir = Absolute(env, "XDG_DATA_HOME");
+  if (!dir.empty()) return dir;
+  const std::string home = HomeFolder(env);
+  return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string UserConfigFolder(const EnvLookup& env) {
+  std::string dir = Absolute(env, "XDG_CONFIG_HOME");
+  if (!dir.empty()) return dir;
+  const std::string home = HomeFolder(env);
+  return home.empty() ? std::string() : home + "/.config";
+}
+
+std::string UserApplicationsFolder(const EnvLookup& env) {
+  const std::string data = UserDataFolder(env);
+  return data.empty() ? std::string() : data + "/applications";
+}
+
+std::string UserDesktopFolder(const EnvLookup& env) {
+  const std::string home = HomeFolder(env);
+  const std::string config = UserConfigFolder(env);
+  std::string desktop;
+  if (!config.empty()) {
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line, found;
+    while (std::getline(in, line)) {
+      if (ParseDesktopLine(line, home, &found)) desktop = found;
+    }
+  }
+  if (!desktop.empty()) return desktop;
+  return home.empty() ? std::string() : home + "/Desktop";
+}
+
+std::string UserTempFolder(const EnvLookup& env) {
+  std::string dir = Absolute(env, "TMPDIR");
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir.empty() || dir == "/" ? std::string("/tmp") : dir;
+}
+
+}  // namespace os

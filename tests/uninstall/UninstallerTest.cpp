@@ -1,0 +1,134 @@
+// Uninstalling what the installer engine installed into a private home: keys, entries,
+// installed files and the screensaver copy go; the user's own files and folders stay; the
+// script removes the program once its process has ended.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../setup/SetupFixture.h"
+#include "setup/Installer.h"
+#include "uninstall/Uninstaller.h"
+
+namespace uninstall {
+namespace {
+
+using namespace setuptest;
+using os::RootKey;
+
+class UninstallerTest : public HomeFixture {
+ protected:
+  void InstallAll() {
+    const fs::path tree = MakeTree();
+    WriteText(tree / "VELDARIS", "same name, other case");
+    const auto report = setup::Install(setup::InstallChoice{InstallDir()}, places_, MakeInstaller(tree).string());
+    ASSERT_TRUE(report.failures.empty()) << report.failures.front();
+  }
+  // A process that outlives the uninstaller for a moment, standing in for the program.
+  pid_t StartStandIn() {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      _exit(0);
+    }
+    return pid;
+  }
+  static bool Eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 200; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+TEST_F(UninstallerTest, RemovesWhatWasInstalledAndLeavesTheRest) {
+  InstallAll();
+  const fs::path dir = InstallDir();
+  WriteText(dir / "maps" / "mine.txt", "user data in a subfolder");
+  WriteText(dir / "notes.txt", "a file the installer did not make");
+  fs::create_symlink(root_ / "elsewhere", dir / "link");
+  WriteText(root_ / "elsewhere", "not ours");
+  os::RegSetString(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris\\Mp3player", "x", "y");
+  os::RegSetString(RootKey::CurrentUser, "Software\\Tolvane\\Other", "x", "y");
+
+  const pid_t standIn = StartStandIn();
+  const UninstallReport report = RunUninstall(places_, (dir / "veldaris").string(), standIn);
+  EXPECT_EQ(report.installDir, InstallDir());
+  EXPECT_TRUE(report.failures.empty()) << report.failures.front();
+
+  EXPECT_FALSE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris"));
+  EXPECT_FALSE(os::Registry().KeyExists(RootKey::LocalMachine,
+                                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Veldaris"));
+  EXPECT_TRUE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Other"));
+  EXPECT_FALSE(fs::exists(home_ / ".local/share/applications/Veldaris"));
+  EXPECT_FALSE(fs::exists(home_ / "Desktop/Veldaris.desktop"));
+  EXPECT_FALSE(fs::exists(home_ / ".local/share/screensavers/veldaris.scr"));
+  for (const char* gone :
+       {"pack.dat", "Veldaris.ini", "readme.htm", "VELDARIS", "Veldaris.desktop", ".installed-files"})
+    EXPECT_FALSE(fs::exists(dir / gone)) << gone;
+  EXPECT_TRUE(fs::exists(dir / "veldaris")) << "the program goes only after it has ended";
+  EXPECT_EQ(ReadText(dir / "maps" / "extra.bin"), "nested");
+  EXPECT_EQ(ReadText(dir / "maps" / "mine.txt"), "user data in a subfolder");
+  EXPECT_EQ(ReadText(dir / "notes.txt"), "a file the installer did not make");
+  EXPECT_EQ(ReadText(root_ / "elsewhere"), "not ours");
+
+  // The script: unique, private, in the temporary folder, gone with the program.
+  ASSERT_TRUE(report.scriptStarted);
+  EXPECT_EQ(fs::path(report.script).parent_path(), root_ / "tmp");
+  EXPECT_EQ(fs::path(report.script).filename().string().rfind("veldaris-uninstall-", 0), 0u);
+  struct stat st {};
+  if (stat(report.script.c_str(), &st) == 0) {
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  int status = 0;
+  waitpid(standIn, &status, 0);
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(dir / "veldaris") && !fs::exists(report.script); }));
+}
+
+TEST_F(UninstallerTest, SecondRunIsHarmlessAndCancelLikeOtherRunsKeepFiles) {
+  InstallAll();
+  const fs::path dir = InstallDir();
+  // Run from somewhere else: keys and entries go, the installed files stay, and a program the
+  // installer did not put there is never deleted.
+  const fs::path other = root_ / "build" / "veldaris";
+  WriteText(other, "a developer's build");
+  UninstallReport first = RunUninstall(places_, other.string(), getpid());
+  EXPECT_EQ(first.installDir, InstallDir());
+  EXPECT_FALSE(first.scriptStarted);
+  EXPECT_TRUE(first.script.empty());
+  EXPECT_TRUE(fs::exists(dir / "pack.dat"));
+  EXPECT_TRUE(fs::exists(home_ / ".local/share/screensavers/veldaris.scr"));
+  EXPECT_FALSE(fs::exists(home_ / "Desktop/Veldaris.desktop"));
+
+  UninstallReport second = RunUninstall(places_, (dir / "veldaris").string(), getpid());
+  EXPECT_TRUE(second.installDir.empty());
+  EXPECT_FALSE(second.scriptStarted);
+  EXPECT_TRUE(fs::exists(dir / "pack.dat"));
+  EXPECT_TRUE(fs::exists(dir / "veldaris"));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+}
+
+TEST_F(UninstallerTest, ManifestNamesOutsideTheFolderAreIgnored) {
+  InstallAll();
+  const fs::path dir = InstallDir();
+  WriteText(root_ / "victim", "keep");
+  std::ofstream(dir / ".installed-files", std::ios::app) << "file ../../../victim\nfile /victim\ndir /\n";
+  RunUninstall(places_, (dir / "veldaris").string(), getpid());
+  EXPECT_EQ(ReadText(root_ / "victim"), "keep");
+  EXPECT_FALSE(fs::exists(dir / "pack.dat"));
+}
+
+TEST(SelfDeleteScript, QuotesThePathForTheShell) {
+  EXPECT_EQ(ShellQuote("/a/it's here"), "'/a/it'\\''s here'");
+  const std::string text = SelfDeleteScriptText("/a/b c", 42);
+  EXPECT_EQ(text.rfind("#!/bin/sh\nwhile kill -0 42 ", 0), 0u) << text;
+  EXPECT_NE(text.find("rm -f -- '/a/b c'"), std::string::npos) << text;
+  EXPECT_NE(text.find("rm -f -- \"$0\""), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace uninstall

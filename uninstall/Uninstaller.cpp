@@ -1,0 +1,166 @@
+#include "uninstall/Uninstaller.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/Registry.h"
+
+namespace uninstall {
+namespace {
+
+using install::kExecutableName;
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Removes a file (or a link, never what it points at); a missing file is no failure.
+void RemoveFile(const std::string& path, std::vector<std::string>* failures) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    failures->push_back("not removed (a folder): " + path);
+    return;
+  }
+  if (unlink(path.c_str()) != 0) failures->push_back(Errno("cannot remove " + path));
+}
+
+// Step 4.1: the files the installer created directly in the folder, except the program.
+void RemoveInstalledFiles(int dirFd, const install::Manifest& manifest, std::vector<std::string>* failures) {
+  const int listFd = dup(dirFd);
+  DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+  if (!dir) {
+    if (listFd >= 0) close(listFd);
+    failures->push_back(Errno("cannot list the installation folder"));
+    return;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) names.push_back(e->d_name);
+  closedir(dir);
+  for (const std::string& name : names) {
+    if (name == kExecutableName || !manifest.HasFile(name)) continue;
+    struct stat st {};
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (unlinkat(dirFd, name.c_str(), 0) != 0) failures->push_back(Errno("cannot remove " + name));
+  }
+}
+
+bool StartDetached(const std::string& script) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // A grandchild in its own session, so the script outlives the program and never becomes
+    // its zombie.
+    setsid();
+    if (fork() != 0) _exit(0);
+    setpriority(PRIO_PROCESS, 0, 19);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    if (chdir("/") != 0) _exit(1);
+    execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string SelfDeleteScriptText(const std::string& program, pid_t waitFor) {
+  const std::string quoted = ShellQuote(program);
+  const std::string pid = std::to_string(waitFor);
+  return "#!/bin/sh\n"
+         "while kill -0 " +
+         pid +
+         " 2>/dev/null; do sleep 0.2; done\n"
+         "while [ -e " +
+         quoted + " ] || [ -L " + quoted + " ]; do rm -f -- " + quoted +
+         " || sleep 0.2; done\n"
+         "rm -f -- \"$0\"\n"
+         "exit\n";
+}
+
+UninstallReport RunUninstall(const install::UserPlaces& places, const std::string& modulePath, pid_t waitFor) {
+  UninstallReport report;
+  std::vector<std::string>& failures = report.failures;
+  const std::string productKey = install::ProductKey();
+
+  // Step 1.
+  std::string installDir;
+  if (os::RegQueryString(os::RootKey::CurrentUser, productKey, "installdir", &installDir) && installDir.size() < 256)
+    report.installDir = installDir;
+  const std::string moduleDir = install::ParentFolder(modulePath);
+  const bool fromInstallation =
+      !report.installDir.empty() && install::EqualIgnoringCase(moduleDir, install::WithoutTrailingSlash(installDir));
+  const install::Manifest manifest = fromInstallation ? install::ReadManifest(installDir) : install::Manifest();
+
+  // Step 2.
+  for (const char* sub : {"\\S1", "\\Mp3player", ""})
+    os::Registry().DeleteKey(os::RootKey::CurrentUser, productKey + sub);
+  os::Registry().DeleteKey(os::RootKey::LocalMachine, install::UninstallKey());
+
+  // Step 3.
+  for (const std::string& link : install::UninstallerLinkFiles(places)) RemoveFile(link, &failures);
+  const std::string submenu = install::ProgramsSubfolder(places);
+  if (rmdir(submenu.c_str()) != 0 && errno != ENOENT) failures.push_back(Errno("cannot remove " + submenu));
+
+  // Step 4.
+  const int dirFd = fromInstallation ? open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+  if (dirFd >= 0) {
+    RemoveInstalledFiles(dirFd, manifest, &failures);
+    close(dirFd);
+    RemoveFile(places.screensavers + "/" + install::kScreensaverFileName, &failures);
+    // Fails while the program is still in it, as intended; the folder above goes only when
+    // the installer made it.
+    const std::string dir = install::WithoutTrailingSlash(installDir);
+    if (rmdir(dir.c_str()) == 0) {
+      const std::string parent = install::ParentFolder(dir);
+      if (manifest.HasDir(parent)) rmdir(parent.c_str());
+    }
+  } else if (fromInstallation) {
+    failures.push_back(Errno("cannot enter " + installDir));
+  }
+
+  // Steps 5 and 6: only a program the installer put there is deleted.
+  if (!fromInstallation || !manifest.HasFile(kExecutableName) ||
+      install::ParentFolder(modulePath) + "/" + kExecutableName != modulePath) {
+    failures.push_back("the running program was not installed by the installer; it stays: " + modulePath);
+    return report;
+  }
+  std::string pattern = places.temp + "/veldaris-uninstall-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    failures.push_back(Errno("cannot create the self-delete script in " + places.temp));
+    return report;
+  }
+  const std::string text = SelfDeleteScriptText(modulePath, waitFor);
+  const bool written = fchmod(fd, 0700) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+  if (close(fd) != 0 || !written) {
+    failures.push_back(Errno("cannot write " + pattern));
+    unlink(pattern.c_str());
+    return report;
+  }
+  report.script = pattern;
+  report.scriptStarted = StartDetached(pattern);
+  if (!report.scriptStarted) failures.push_back("cannot start " + pattern);
+  return report;
+}
+
+}  // namespace uninstall
