@@ -5,8 +5,12 @@
 
 #include "platform/os/System.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/dialogs/QtDialogHost.h"
+#include "shell/EarthApp.h"
 #include "shell/ModeParser.h"
 #include "shell/ProgramEntry.h"
+#include "shell/settings/DisplaySettingsDialog.h"
+#include "shell/settings/SettingsSheet.h"
 
 namespace {
 
@@ -38,6 +42,19 @@ int main(int argc, char** argv) {
   };
   platform.hooks.paintErrorBox = [&](gfx::WindowHandle window, const shell::ErrorBoxPaint& paint) {
     if (windows) PaintErrorBox(*windows, window, paint.screen, paint.box, paint.text);
+  };
+  // Made with the first dialog, once the window system has started Qt.
+  std::unique_ptr<dialog::DialogHost> dialogs;
+  auto dialogHost = [&]() -> dialog::DialogHost& {
+    if (!dialogs) dialogs = platform::CreateQtDialogHost();
+    return *dialogs;
+  };
+  platform.hooks.settingsSheet = [&](os::WindowSystem& ws) {
+    shell::RunSettingsSheet(dialogHost(), ws,
+                            [](dialog::WindowHandle owner) { shell::SaverSettingsCommand(owner, 0); });
+  };
+  platform.hooks.displaySettingsDialog = [&](shell::CSaverShell& saver, gfx::WindowHandle owner) {
+    shell::ShowDisplaySettings(dialogHost(), saver, owner);
   };
   platform.hostWindowEnv = std::getenv("XSCREENSAVER_WINDOW");
   platform.automationFrames = AutomationFrames();
