@@ -89,6 +89,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   ocean_.Load();
   altitudeScale_ = float(std::clamp(config.amplify, 1, 100)) * 1e-5f;
   landHeights_ = std::make_unique<LandHeights>(&land_, altitudeScale_);
+  distance_ = std::make_unique<CDistance>(kRadius, landHeights_.get());
   colourTable_.Build(config.colours, landOpacity_, oceanOpacity_, config.flags);
 
   camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
@@ -471,6 +472,9 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
 
   if (lineOpacity_ > 15) DrawGrid(device, false);
 
+  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
+  distance_->Draw(device, lookLongitude_, lookLatitude_, lookValid_, font_, dist);
+
   BuildHalo(dist);
   device->SetVertexShader(gfx::kFvfGlobeLit);
   device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
@@ -494,7 +498,8 @@ int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam
         scene::Switches().toolBarsShown = true;
         return 1;
       case kClear:
-        // Clears the place selection and the distance points once those layers exist.
+        // Also clears the place selection once the place layer exists.
+        distance_->Clear();
         return 1;
       default:
         break;
@@ -504,8 +509,12 @@ int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam
 }
 
 void CGlobe::CameraClick() {
-  // Distance points (distance mode with a valid LookPoint) and place picks belong to layers
-  // that are not part of the globe yet.
+  if (scene::Switches().distanceMode) {
+    // A click beside the globe is swallowed.
+    if (lookValid_) distance_->AddPoint(lookLongitude_, lookLatitude_, font_);
+    return;
+  }
+  // Place picks belong to the place layer, which is not part of the globe yet.
 }
 
 std::vector<os::MenuItem> CGlobe::PopupMenuItems() const {
@@ -533,6 +542,7 @@ void CGlobe::CameraMenu(os::WindowHandle window, int, int) {
 void CGlobe::Save(record::Writer& w) const {
   const size_t start = w.Begin(kRecordTag);
   camera_->Save(w);
+  distance_->Save(w);
   w.End(start);
 }
 
@@ -544,7 +554,10 @@ record::Result CGlobe::Load(record::Bytes bytes) {
   // Contained records: the camera's, then those of the layers (skipped while they are absent).
   for (bool first = true; r.Position() + 4 <= r.Length(); first = false) {
     const record::Bytes child = r.Child();
-    if (first) camera_->Load(child);
+    if (first)
+      camera_->Load(child);
+    else if (record::Reader(child).TagIs(CDistance::kRecordTag))
+      distance_->Load(child, font_);
   }
   return r.Finish();
 }

@@ -20,6 +20,7 @@
 #include "globe/borders/CBorders.h"
 #include "globe/camera/CCamera.h"
 #include "globe/camera/CameraOwner.h"
+#include "globe/distance/CDistance.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
 #include "resources/Record.h"
@@ -104,6 +105,8 @@ class CGlobe : public ICameraOwner {
   const TerrainHeights& Heights() const;
   // The border arcs: the overlay and the outlines the country lookup is built on.
   const globe::CBorders& Borders() const { return borders_; }
+  // The great-circle measurements (clicks go there while the distance switch is on).
+  globe::CDistance& Distance() const { return *distance_; }
   bool MoonShadowDrawn() const { return moonShadowDrawn_; }
   // Whether the last frame masked the sky behind the globe.
   bool SkyMasked() const { return skyMasked_; }
@@ -147,6 +150,7 @@ class CGlobe : public ICameraOwner {
   globe::PatchSurface surface_;
   std::unique_ptr<globe::LandHeights> landHeights_;
   globe::CBorders borders_;
+  std::unique_ptr<globe::CDistance> distance_;
   std::unique_ptr<CCamera> camera_;
   std::unique_ptr<globe::CSunSprite> sun_;
   std::unique_ptr<globe::CStarSky> stars_;

@@ -449,8 +449,9 @@ TEST_F(GlobeDraw, RecordRoundTripAndTagChecks) {
   const size_t len = w.Size();
   std::vector<uint8_t> bytes(w.Data(), w.Data() + len);
   uint8_t* buf = bytes.data();
-  // The camera's record sits right after the tag, and the globe's length covers it.
-  ASSERT_EQ(len, 4 + 11 + 52u);
+  // The camera's record sits right after the tag, and the globe's length covers it and the
+  // distance tool's empty record.
+  ASSERT_EQ(len, 4 + 11 + 52u + 22u);
   EXPECT_EQ(record::Le32(buf), len);
   EXPECT_STREQ(reinterpret_cast<char*>(buf + 4), "savecglobe");
   EXPECT_STREQ(reinterpret_cast<char*>(buf + 4 + 11 + 4), "saveccamera");
