@@ -166,6 +166,11 @@ void CCity::CreateWidgets() {
   camera->Create(CButton::kTextStyle, 2.15f, 0.25f, 0.005f, 80, kClockBackground, kClockFrame, kClockText);
   cameraLabel_ = add(std::move(camera), kCameraLabel);
 
+  // The windows start hidden, as their tool-bar buttons start released; a saved state shows
+  // them again.
+  for (CButton* window : {static_cast<CButton*>(cityList_), static_cast<CButton*>(countryList_),
+                          static_cast<CButton*>(info_), static_cast<CButton*>(help_)})
+    if (window) window->ClearBits(kVisible);
   if (toolBar_) {
     toolBar_->SetWindow(CButtonArry::kCityList, cityList_);
     toolBar_->SetWindow(CButtonArry::kCountryList, countryList_);

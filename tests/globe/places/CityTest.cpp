@@ -111,8 +111,9 @@ TEST(City, CapitalsFromKindOrNameAndWidgetsInTheirOrder) {
   EXPECT_EQ(f.InfoTitle(), "World");
   ASSERT_EQ(f.city->InfoWindow()->LineCount(), 4);
   EXPECT_STREQ(f.city->InfoWindow()->Line(1), "\x01The world.");
-  // The tool bar shows and hides the lists it is linked to.
-  f.city->ToolBar()->SetPressed(kToolCity, 0);
+  // The windows start hidden like their released tool-bar buttons.
+  for (CButton* w : {static_cast<CButton*>(f.city->CityListWindow()), static_cast<CButton*>(f.city->InfoWindow())})
+    EXPECT_FALSE(w->Has(kVisible));
   EXPECT_EQ(f.city->ToolBar()->Pressed(kToolCity), 0);
 }
 
