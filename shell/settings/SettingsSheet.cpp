@@ -6,6 +6,7 @@
 #include "globe/settings/ConfigGlobePage.h"
 #include "music/config/MusicConfig.h"
 #include "music/config/MusicConfigPage.h"
+#include "resources-data/DefaultResources.h"
 #include "resources-data/dialogs/DialogResources.h"
 #include "resources/Settings.h"
 
@@ -19,6 +20,9 @@ int RunSettingsSheet(dialog::DialogHost& host, os::WindowSystem& windows,
   globe::ConfigGlobe& globeConfig = *globePart;
   music::MusicConfig& musicConfig = musicPart->Config();
   CSettings settings(std::move(globePart), std::move(musicPart));
+  // The compiled-in defaults first: a damaged file then leaves them in place of what it lacks.
+  rcdata::Resource defaults;
+  if (rcdata::Find(CSettings::kFileName, &defaults)) settings.LoadBytes(defaults.data, defaults.size);
   settings.Load();
 
   globe::ConfigGlobePage globePage(globeConfig, host, std::move(displaySettings));
