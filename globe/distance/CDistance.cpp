@@ -54,6 +54,15 @@ float CDistance::Zoom(float cameraDistance) const {
   return std::clamp((cameraDistance - radius_) / radius_ + 0.01f, 0.01f, 2.0f);
 }
 
+bool CDistance::ReadsWestward(const Measurement& m, float angle) {
+  const Vector3 u{m.placement(0, 0), m.placement(0, 1), m.placement(0, 2)};
+  const Vector3 w{m.placement(2, 0), m.placement(2, 1), m.placement(2, 2)};
+  const Vector3 p = u * std::cos(angle) + w * std::sin(angle);
+  const Vector3 along = w * std::cos(angle) - u * std::sin(angle);
+  // East at p is (-z, 0, x) (longitude grows from x towards z).
+  return along.x * -p.z + along.z * p.x < 0;
+}
+
 float CDistance::LabelAngle(const Measurement& m, int copy, float zoom) {
   const float fromStart = zoom * m.labelHalfAngle;
   if (copy == 0) return fromStart;
@@ -174,9 +183,12 @@ void CDistance::DrawLabels(gfx::Device* device, const Measurement& m, const Matr
     const size_t last = size_t(m.bandCount - 1);
     const float r1 = std::hypot(m.band[0].x, m.band[0].z), r2 = std::hypot(m.band[last].x, m.band[last].z);
     const float r = r1 + (r2 - r1) * t;
+    // Text runs from the start towards the end; where that heads west it is turned half a
+    // turn about the radius so that it reads west to east, upright when north is up.
+    const float flip = ReadsWestward(m, a) ? -1.0f : 1.0f;
     // Local y is the axis: turning by -a about it carries local x to (cos a, 0, sin a).
-    device->SetTransform(gfx::TransformState::World,
-                         MatrixScaling(1, zoom, zoom) * MatrixTranslation(r, 0, 0) * MatrixRotationY(-a) * onCircle);
+    device->SetTransform(gfx::TransformState::World, MatrixScaling(1, flip * zoom, flip * zoom) *
+                                                         MatrixTranslation(r, 0, 0) * MatrixRotationY(-a) * onCircle);
     device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(m.labelCount),
                                    uint32_t(m.labelCount / 2), labelIndices_.data(), gfx::Format::Index16,
                                    m.label.data(), sizeof(GlyphQuadVertex));

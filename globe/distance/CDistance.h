@@ -65,6 +65,8 @@ class CDistance {
 
   // Where a label copy sits along the band (radians from the start) at zoom k.
   static float LabelAngle(const Measurement& m, int copy, float zoom);
+  // Whether the band heads west at that angle from the start (its label is then turned over).
+  static bool ReadsWestward(const Measurement& m, float angle);
   // Zoom of bands and labels for a camera distance: (d - R) / R + 0.01 within [0.01, 2].
   float Zoom(float cameraDistance) const;
   // Ellipsoid radius (km) in the direction of a point.

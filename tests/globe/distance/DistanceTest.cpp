@@ -201,6 +201,28 @@ TEST_F(Distance, LabelLayoutAndCopiesByArcLength) {
   EXPECT_NEAR(CDistance::LabelAngle(d.At(0), 1, k), d.At(0).arc - k * d.At(0).labelHalfAngle, 1e-6);
 }
 
+TEST_F(Distance, LabelsStandUprightWhicheverWayTheBandRuns) {
+  CDistance d(kR);
+  Measure(d, 2.35f, 48.86f, -74.0f, 40.71f);  // west: Paris -> New York
+  Measure(d, -74.0f, 40.71f, 2.35f, 48.86f);  // east
+  EXPECT_TRUE(CDistance::ReadsWestward(d.At(0), 0));
+  EXPECT_FALSE(CDistance::ReadsWestward(d.At(1), 0));
+  device->SetTransform(gfx::TransformState::World, MatrixIdentity());
+  device->BeginScene();
+  d.Draw(device.get(), 0, 0, false, font.get(), 2 * kR);
+  device->EndScene();
+  // Two bands, then two copies per label: the text's up (label y) points north, its reading
+  // direction (label z) east.
+  ASSERT_EQ(device->Draws().size(), 6u);
+  for (size_t i = 2; i < 6; ++i) {
+    const Matrix4& world = device->Draws()[i].world;
+    const Vector3 centre = Vec3TransformCoord({0, 0, 0}, world);
+    const Vector3 east = Vec3Normalize({-centre.z, 0, centre.x});
+    EXPECT_GT(Vec3TransformNormal({0, 1, 0}, world).y, 0) << i;
+    EXPECT_GT(Vec3Dot(Vec3TransformNormal({0, 0, 1}, world), east), 0) << i;
+  }
+}
+
 TEST_F(Distance, SeventeenthReplacesTheLastAndClearStartsAfresh) {
   CDistance d(kR);
   for (int i = 0; i < 17; ++i) Measure(d, float(i), 0, float(i), 1);
