@@ -1,0 +1,38 @@
+#include "uninstall/UninstallDialog.h"
+
+#include "resources-data/dialogs/InstallDialogs.h"
+#include "uninstall/Uninstaller.h"
+
+namespace uninstall {
+
+intptr_t RunUninstallDialog(dialog::DialogHost& host, const install::UserPlaces& places, const std::string& modulePath,
+                            pid_t waitFor, std::vector<std::string>* failures) {
+  namespace ids = dialog::resources::uninstall_dialog;
+  dialog::DialogTemplate t = *dialog::resources::FindInstallDialog(dialog::resources::kUninstall);
+  const std::string name = install::kDisplayName;
+  t.caption = "Uninstall " + name;
+  const dialog::Procedure procedure = [&](dialog::Dialog& d, const dialog::Message& m) -> intptr_t {
+    if (m.message == dialog::WM_INITDIALOG) {
+      d.SetText(ids::kText, "This will uninstall " + name +
+                                ".Please click Uninstall to remove the program,or Cancel to keep " + name +
+                                " on your computer.");
+      return 1;
+    }
+    if (m.message != dialog::WM_COMMAND) return 0;
+    if (m.id == ids::kUninstall) {
+      UninstallReport report = RunUninstall(places, modulePath, waitFor);
+      failures->insert(failures->end(), report.failures.begin(), report.failures.end());
+      host.MessageBox(d.Handle(), "Uninstall finished !", install::kProductName, dialog::MB_OK);
+      d.End(1);
+      return 1;
+    }
+    if (m.id == ids::kCancel) {
+      d.End(0);
+      return 1;
+    }
+    return 0;
+  };
+  return host.RunModal(t, procedure, 0);
+}
+
+}  // namespace uninstall

@@ -1,0 +1,19 @@
+#pragma once
+// The uninstall dialog (175): asks, runs the uninstall steps on "Uninstall" and reports
+// "Uninstall finished !"; Cancel changes nothing.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog/Dialog.h"
+#include "uninstall/InstallLayout.h"
+
+namespace uninstall {
+
+// Returns the dialog's result: 1 after uninstalling, 0 for Cancel. The steps' failures are
+// added to *failures.
+intptr_t RunUninstallDialog(dialog::DialogHost& host, const install::UserPlaces& places, const std::string& modulePath,
+                            pid_t waitFor, std::vector<std::string>* failures);
+
+}  // namespace uninstall
