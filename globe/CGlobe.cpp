@@ -101,8 +101,24 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   // Outlines lie on the surface as it is now; they do not follow later changes of the heights.
   borders_.Load(CBorders::kFileName, landHeights_.get());
 
-  // The place layer and the terrain engine join here when they exist; until then
-  // the patch mesh below carries the surface.
+  // The place layer, its country outlines over the border arcs, and its widgets.
+  placeOutlines_ = std::make_unique<places::BorderOutlines>(borders_);
+  CCity::Surroundings placesAround;
+  placesAround.camera = camera_.get();
+  placesAround.font = font_;
+  placesAround.widgets = around.widgets;
+  placesAround.heights = landHeights_.get();
+  placesAround.outlines = placeOutlines_.get();
+  placesAround.altitudeScale = altitudeScale_;
+  placesAround.runMode = around.runMode;
+  placesAround.loadTexture = loadImage;
+  placesAround.frameStats = around.frameStats;
+  city_ = std::make_unique<CCity>(placesAround);
+  city_->LoadOutlines("pack\\CARTE.ZONES");
+  city_->CreateWidgets();
+
+  // The terrain engine joins here when it exists; until then the patch mesh below carries the
+  // surface.
   BuildPatchBuffers(device);
   surface_.Build(device, &land_, ocean_, colourTable_);
 
@@ -473,6 +489,13 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   if (lineOpacity_ > 15) DrawGrid(device, false);
 
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
+  device->SetVertexShader(gfx::kFvfColorTex);
+  {
+    gfx::ScopedRenderStates places(*device);
+    places.Set(gfx::RenderState::Lighting, 0);
+    city_->Draw(*device, frameSeconds, earthAngle_);
+  }
+  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   distance_->Draw(device, lookLongitude_, lookLatitude_, lookValid_, font_, dist);
 
   BuildHalo(dist);
@@ -498,7 +521,7 @@ int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam
         scene::Switches().toolBarsShown = true;
         return 1;
       case kClear:
-        // Also clears the place selection once the place layer exists.
+        city_->Select(true);
         distance_->Clear();
         return 1;
       default:
@@ -514,7 +537,7 @@ void CGlobe::CameraClick() {
     if (lookValid_) distance_->AddPoint(lookLongitude_, lookLatitude_, font_);
     return;
   }
-  // Place picks belong to the place layer, which is not part of the globe yet.
+  city_->Select(false);
 }
 
 std::vector<os::MenuItem> CGlobe::PopupMenuItems() const {
@@ -542,6 +565,7 @@ void CGlobe::CameraMenu(os::WindowHandle window, int, int) {
 void CGlobe::Save(record::Writer& w) const {
   const size_t start = w.Begin(kRecordTag);
   camera_->Save(w);
+  city_->Save(w);
   distance_->Save(w);
   w.End(start);
 }
@@ -558,6 +582,8 @@ record::Result CGlobe::Load(record::Bytes bytes) {
       camera_->Load(child);
     else if (record::Reader(child).TagIs(CDistance::kRecordTag))
       distance_->Load(child, font_);
+    else if (record::Reader(child).TagIs(CCity::kRecordTag))
+      city_->Load(child);
   }
   return r.Finish();
 }

@@ -21,6 +21,8 @@
 #include "globe/camera/CCamera.h"
 #include "globe/camera/CameraOwner.h"
 #include "globe/distance/CDistance.h"
+#include "globe/places/BorderOutlines.h"
+#include "globe/places/CCity.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
 #include "resources/Record.h"
@@ -61,6 +63,11 @@ class CGlobe : public ICameraOwner {
     CViewFrustum* frustum = nullptr;
     // Seconds without input before the camera flies on its own.
     float cameraIdleDelay = 0;
+    // Where the place layer registers its widgets; null leaves it without any.
+    CButtons* widgets = nullptr;
+    shell::RunMode runMode = shell::RunMode::Viewer;
+    // The frame statistics the clock shows; null shows none.
+    const std::string* frameStats = nullptr;
   };
 
   CGlobe(int columns, int rows, int quads, const Surroundings& around, const globe::GlobeConfig& config);
@@ -107,6 +114,8 @@ class CGlobe : public ICameraOwner {
   const globe::CBorders& Borders() const { return borders_; }
   // The great-circle measurements (clicks go there while the distance switch is on).
   globe::CDistance& Distance() const { return *distance_; }
+  // The places, their markers and labels, and the windows built on them.
+  CCity& Places() const { return *city_; }
   bool MoonShadowDrawn() const { return moonShadowDrawn_; }
   // Whether the last frame masked the sky behind the globe.
   bool SkyMasked() const { return skyMasked_; }
@@ -154,6 +163,8 @@ class CGlobe : public ICameraOwner {
   std::unique_ptr<CCamera> camera_;
   std::unique_ptr<globe::CSunSprite> sun_;
   std::unique_ptr<globe::CStarSky> stars_;
+  std::unique_ptr<places::BorderOutlines> placeOutlines_;
+  std::unique_ptr<CCity> city_;  // after the camera and borders it refers to
 
   // Model-space positions of one column of patches, for skipping patches that face away.
   std::vector<Vector3> patchPositions_;

@@ -2,6 +2,7 @@
 
 #include "globe/CGlobe.h"
 #include "globe/GlobeSettingsSource.h"
+#include "widgets/CButtons.h"
 
 namespace globe {
 namespace {
@@ -14,6 +15,10 @@ CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
   around.windows = c.host.windows;
   around.frustum = c.frustum;
   around.cameraIdleDelay = c.cameraIdleDelay;
+  // The place layer's windows join the scene's widget manager.
+  around.widgets = dynamic_cast<CButtons*>(c.widgetManager);
+  around.runMode = c.runMode;
+  around.frameStats = c.host.frameStats;
   return around;
 }
 

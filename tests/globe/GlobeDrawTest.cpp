@@ -75,6 +75,7 @@ std::string Name(const gfx::RecordedDraw& d) {
   const uint32_t n = d.VertexCount();
   if (d.fvf == gfx::kFvfColorTex) return n == 8 * 9 ? "sky" : n == 3600 ? "sprites" : "?";
   if (d.fvf == gfx::kFvfColor && n == 49) return "sky mask";
+  if (d.fvf == (gfx::kFvfXyzRhw | gfx::kFvfDiffuse) && n == 4) return "pointer cross";
   if (d.fvf == gfx::kFvfColor)
     return n == 33 ? "core" : n == 65 && d.primitiveCount == 96 ? "corona|shadow" : n == 65 ? "glow" : "?";
   if (d.fvf == gfx::kFvfGlobeLit) {
@@ -449,9 +450,9 @@ TEST_F(GlobeDraw, RecordRoundTripAndTagChecks) {
   const size_t len = w.Size();
   std::vector<uint8_t> bytes(w.Data(), w.Data() + len);
   uint8_t* buf = bytes.data();
-  // The camera's record sits right after the tag, and the globe's length covers it and the
-  // distance tool's empty record.
-  ASSERT_EQ(len, 4 + 11 + 52u + 22u);
+  // The camera's record sits right after the tag, and the globe's length covers it, the place
+  // layer's record and the distance tool's empty record.
+  ASSERT_EQ(len, 4 + 11 + 52u + 470u + 22u);
   EXPECT_EQ(record::Le32(buf), len);
   EXPECT_STREQ(reinterpret_cast<char*>(buf + 4), "savecglobe");
   EXPECT_STREQ(reinterpret_cast<char*>(buf + 4 + 11 + 4), "saveccamera");
