@@ -6,11 +6,9 @@
 #include "platform/os/System.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/dialogs/QtDialogHost.h"
-#include "shell/EarthApp.h"
 #include "shell/ModeParser.h"
 #include "shell/ProgramEntry.h"
-#include "shell/settings/DisplaySettingsDialog.h"
-#include "shell/settings/SettingsSheet.h"
+#include "shell/settings/DialogSeams.h"
 
 namespace {
 
@@ -49,13 +47,7 @@ int main(int argc, char** argv) {
     if (!dialogs) dialogs = platform::CreateQtDialogHost();
     return *dialogs;
   };
-  platform.hooks.settingsSheet = [&](os::WindowSystem& ws) {
-    shell::RunSettingsSheet(dialogHost(), ws,
-                            [](dialog::WindowHandle owner) { shell::SaverSettingsCommand(owner, 0); });
-  };
-  platform.hooks.displaySettingsDialog = [&](shell::CSaverShell& saver, gfx::WindowHandle owner) {
-    shell::ShowDisplaySettings(dialogHost(), saver, owner);
-  };
+  shell::FillDialogSeams(platform.hooks, dialogHost);
   platform.hostWindowEnv = std::getenv("XSCREENSAVER_WINDOW");
   platform.automationFrames = AutomationFrames();
   if (const char* shot = std::getenv("VELDARIS_SCREENSHOT")) platform.screenshotPath = shot;

@@ -325,7 +325,16 @@ class QtDialog : public dialog::Dialog {
       }
       case ControlKind::kPushButton:
       case ControlKind::kDefPushButton: {
-        auto* b = new QPushButton(FromProgramText(c.text), root_);
+        QString text = FromProgramText(c.text);
+        if (c.style & dialog::kStyleWordWrap) {
+          // Push buttons do not wrap: break at the blank nearest the middle.
+          int best = -1;
+          for (int i = 0; i < text.size(); ++i)
+            if (text[i] == ' ' && (best < 0 || std::abs(i - text.size() / 2) < std::abs(best - text.size() / 2)))
+              best = i;
+          if (best >= 0) text[best] = '\n';
+        }
+        auto* b = new QPushButton(text, root_);
         b->setAutoDefault(false);
         b->setDefault(c.kind == ControlKind::kDefPushButton);
         QObject::connect(b, &QPushButton::clicked, b, clicked);
@@ -390,6 +399,7 @@ class QtDialog : public dialog::Dialog {
     if (c.style & dialog::kStyleDisabled) w->setEnabled(false);
     if (c.style & dialog::kStyleHidden) w->hide();
     if (id != -1) {
+      w->setObjectName(QStringLiteral("control%1").arg(id));  // found by id in automation
       controls_[id] = w;
       texts_[id] = c.text;
     }
@@ -486,6 +496,8 @@ class QtDialogHost : public dialog::DialogHost {
       containers.push_back(container);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
+    tabs->setObjectName(QStringLiteral("pages"));
+    buttons->setObjectName(QStringLiteral("sheetButtons"));
     layout->addWidget(buttons);
 
     std::vector<std::unique_ptr<QtDialog>> pages(sheet.pages.size());
