@@ -1,0 +1,361 @@
+#include "globe/terrain/TerrainEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "globe/ElevationSource.h"
+#include "platform/gfx/ScopedRenderStates.h"
+#include "shell/scenepart/CViewFrustum.h"
+
+namespace globe {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr uint16_t kQuadrantBits[4] = {0x01 | kFlagSouth | kFlagWest, 0x02 | kFlagSouth | kFlagEast,
+                                       0x04 | kFlagWest | kFlagNorth, 0x08 | kFlagNorth | kFlagEast};
+// Tiles kept: an 11 x 11 window for each finer level and the coarsest 16 x 8.
+size_t TileCapacity(int levels) { return size_t(11 * 11) * size_t(std::max(levels - 1, 1)) / 4 + 16 * 8; }
+
+}  // namespace
+
+std::unique_ptr<TerrainEngine> TerrainEngine::Create(ElevationSource* land, const Options& options) {
+  if (!land || !land->IsOpen() || land->FullWidth() < 17 || land->FullHeight() < 9) return nullptr;
+  const TerrainGrid grid = TerrainGrid::Make(double(kRadius) * 6.28, land->FullWidth() - 1, land->FullHeight() - 1);
+  if (grid.levels < 1) return nullptr;
+  return std::make_unique<TerrainEngine>(land, grid, options);
+}
+
+TerrainEngine::TerrainEngine(ElevationSource* land, const TerrainGrid& grid, const Options& options)
+    : grid_(grid),
+      options_(options),
+      scale_(std::clamp(options.amplify, 1.0f, 100.0f) * 1e-5f),
+      tiles_(land, TileCapacity(grid.levels)),
+      world_(MatrixIdentity()) {
+  for (int i = 0; i < grid_.levels; ++i) {
+    levels_.push_back(std::make_unique<TerrainLevel>(i, grid_));
+    minError_.push_back(MinimumError(i, std::clamp(options.amplify, 1.0f, 100.0f), grid_));
+  }
+  reuse_.resize(levels_.size());
+  // The levels that cover the whole globe never move: fill them now, the windows follow the
+  // camera from the first frame.
+  auto height = [this](int32_t hx, int32_t hy) { return GridHeight(hx, hy); };
+  const TerrainLevel* finer = nullptr;
+  for (auto& level : levels_) {
+    if (level->Whole()) {
+      level->Recentre(0, 0);
+      level->Refresh(height, minError_[size_t(level->Level())]);
+      level->ComputeNodes(finer, scale_, grid_.CellUnits(level->Level()), kRadius);
+      finer = level.get();
+    }
+  }
+}
+
+TerrainEngine::~TerrainEngine() = default;
+
+float TerrainEngine::GridHeight(int32_t hx, int32_t hy) {
+  // A point takes its height from the coarsest level it belongs to, so that every level sees
+  // the same height there and shared vertices meet exactly.
+  int home = grid_.levels - 1;
+  while (home > 0 && ((hx | hy) & ((int32_t(1) << home) - 1))) --home;
+  const int toLand = 1 + grid_.shift;  // halves per land sample = 2^toLand
+  const int dataLevel = home - toLand;
+  if (dataLevel >= 0) return tiles_.Sample(hx >> toLand, hy >> toLand, dataLevel);
+  return tiles_.Interpolated(double(hx) / (1 << toLand), double(hy) / (1 << toLand));
+}
+
+void TerrainEngine::Update(const Matrix4& world, const Vector3& eye, const CViewFrustum* frustum) {
+  world_ = world;
+  eye_ = eye;
+  frustum_ = frustum;
+  // Focus: the point under the camera in the Earth-fixed frame (the world turn is a rotation).
+  const Vector3 local = Vec3TransformNormal(eye, MatrixTranspose(world));
+  const double dist = std::max(double(Vec3Length(local)), 1e-6);
+  double azimuth = std::atan2(double(local.z), double(local.x));
+  if (azimuth < 0) azimuth += 2 * kPi;
+  double elevation = std::asin(std::clamp(double(local.y) / dist, -1.0, 1.0));
+  const double flat = std::sqrt(double(local.x) * local.x + double(local.z) * local.z);
+  if (std::fabs(local.y) > 0.9 * dist) elevation = std::copysign(std::acos(std::min(flat / dist, 1.0)), local.y);
+  const double fx = azimuth / (2 * kPi) * grid_.halvesAcross;
+  const double fy = (elevation + kPi / 2) / kPi * grid_.halvesDown;
+
+  auto height = [this](int32_t hx, int32_t hy) { return GridHeight(hx, hy); };
+  bool changed = false;
+  for (auto& level : levels_)
+    if (!level->Whole() && level->Recentre(fx, fy) && level->Refresh(height, minError_[size_t(level->Level())]) > 0)
+      changed = true;
+  // Node records depend on the finer levels' records: redo them all, finest first.
+  if (changed)
+    for (size_t i = 0; i < levels_.size(); ++i)
+      levels_[i]->ComputeNodes(i > 0 ? levels_[i - 1].get() : nullptr, scale_, grid_.CellUnits(int(i)), kRadius);
+
+  for (auto& level : levels_) level->ClearFlags();
+  announcements_.clear();
+  evaluated_ = 0;
+  const int top = int(levels_.size()) - 1;
+  const TerrainLevel& coarsest = *levels_[size_t(top)];
+  for (int32_t b = 0; b < coarsest.CellsDown(); ++b)
+    for (int32_t a = 0; a < coarsest.CellsAcross(); ++a)
+      Evaluate(top, a * coarsest.Cell(), b * coarsest.Cell(), CViewFrustum::kIntersecting);
+  Balance();
+}
+
+void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
+  TerrainLevel& level = *levels_[size_t(i)];
+  if (!level.HoldsNode(hx, hy)) return;
+  ++evaluated_;
+  NodeRecord& rec = level.Node(level.Slot(hx, hy));
+  const int32_t step = level.Step();
+  const float r = kRadius + int16_t(rec[kWordMidHeight]) * 0.1f;
+  const Vector3 p = Vec3TransformCoord(grid_.Direction(hx + step, hy + step) * r, world_);
+  const Vector3 toEye = eye_ - p;
+  const float distSq = Vec3LengthSq(toEye);
+  if (code == CViewFrustum::kIntersecting) {
+    code = frustum_ ? frustum_->Classify(p, float(int16_t(rec[kWordRadius]))) : CViewFrustum::kInside;
+    const bool beyondHorizon = options_.horizonCulling && Vec3Dot(p, toEye) / std::sqrt(distSq + 0.00001f) <
+                                                              -(rec[kWordSubtree] * scale_ * 3.0f + 12.5f);
+    if (beyondHorizon || code == CViewFrustum::kOutside) {
+      rec[kWordFlags] |= kFlagCulled;
+      return;
+    }
+  }
+  const uint16_t t = RefineThreshold(distSq, scale_, grid_.CellUnits(i));
+  uint16_t flags = 0;
+  if (i > 0) {
+    const TerrainLevel& finer = *levels_[size_t(i - 1)];
+    for (int q = 0; q < 4; ++q) {
+      if (rec[q] <= t) continue;
+      const int32_t cx = level.Wrap(hx + (q & 1) * step), cy = hy + (q >> 1) * step;
+      // One node of margin inside the finer window, so that balancing never needs a node the
+      // window does not hold.
+      if (!finer.HoldsNode(cx, cy, 1)) continue;
+      flags |= kQuadrantBits[q];
+      rec[kWordFlags] |= uint16_t(1 << q);
+      Evaluate(i - 1, cx, cy, code);
+    }
+  }
+  if (rec[kWordSouthMid] > t) flags |= kFlagSouth;
+  if (rec[kWordEastMid] > t) flags |= kFlagEast;
+  rec[kWordFlags] |= flags;
+  if (flags & kFlagEdges) Announce(i, hx, hy, flags & kFlagEdges);
+}
+
+void TerrainEngine::Announce(int level, int32_t hx, int32_t hy, uint16_t bits) {
+  for (uint16_t bit : {kFlagSouth, kFlagWest, kFlagNorth, kFlagEast})
+    if (bits & bit) announcements_.push_back({level, hx, hy, bit});
+}
+
+bool TerrainEngine::Exists(int i, int32_t hx, int32_t hy) const {
+  if (i == int(levels_.size()) - 1) return true;
+  const TerrainLevel& parent = *levels_[size_t(i + 1)];
+  const int32_t cell = parent.Cell();
+  const int32_t px = hx - hx % cell, py = hy - hy % cell;
+  if (!parent.HoldsNode(px, py)) return false;
+  const int q = (hx != px ? 1 : 0) | (hy != py ? 2 : 0);
+  return (parent.Node(parent.Slot(px, py))[kWordFlags] & (1 << q)) != 0;
+}
+
+bool TerrainEngine::Ensure(int i, int32_t hx, int32_t hy) {
+  if (!levels_[size_t(i)]->HoldsNode(hx, hy)) return false;
+  if (Exists(i, hx, hy)) return true;
+  TerrainLevel& parent = *levels_[size_t(i + 1)];
+  const int32_t cell = parent.Cell();
+  const int32_t px = hx - hx % cell, py = hy - hy % cell;
+  if (!Ensure(i + 1, px, py)) return false;
+  const int q = (hx != px ? 1 : 0) | (hy != py ? 2 : 0);
+  uint16_t& flags = parent.Node(parent.Slot(px, py))[kWordFlags];
+  const uint16_t added = uint16_t(kQuadrantBits[q] & ~flags & kFlagEdges);
+  flags |= kQuadrantBits[q];
+  if (added) Announce(i + 1, px, py, added);
+  return true;
+}
+
+void TerrainEngine::Balance() {
+  // Every edge midpoint a node uses must be used by the node across the edge too; making that
+  // node exist may enable quadrants above it, whose midpoints are announced in turn.
+  for (size_t k = 0; k < announcements_.size(); ++k) {
+    const Announcement a = announcements_[k];
+    TerrainLevel& level = *levels_[size_t(a.level)];
+    const int32_t cell = level.Cell();
+    int32_t nx = a.hx, ny = a.hy;
+    uint16_t other = 0;
+    switch (a.bit) {
+      case kFlagSouth:
+        ny -= cell, other = kFlagNorth;
+        break;
+      case kFlagNorth:
+        ny += cell, other = kFlagSouth;
+        break;
+      case kFlagWest:
+        nx -= cell, other = kFlagEast;
+        break;
+      default:
+        nx += cell, other = kFlagWest;
+        break;
+    }
+    if (ny < 0 || ny + cell > grid_.halvesDown) continue;
+    nx = level.Wrap(nx);
+    if (!Ensure(a.level, nx, ny)) continue;
+    level.Node(level.Slot(nx, ny))[kWordFlags] |= other;
+  }
+}
+
+void TerrainEngine::Emit(const BatchSink& sink) {
+  sink_ = &sink;
+  triangles_ = batches_ = 0;
+  stamp_ = 0;
+  for (size_t i = 0; i < levels_.size(); ++i) reuse_[i].assign(levels_[i]->SlotCount(), 0xFFFFFFFFu);
+  const int top = int(levels_.size()) - 1;
+  const TerrainLevel& coarsest = *levels_[size_t(top)];
+  for (int32_t b = 0; b < coarsest.CellsDown(); ++b)
+    for (int32_t a = 0; a < coarsest.CellsAcross(); ++a) {
+      const int32_t hx = a * coarsest.Cell(), hy = b * coarsest.Cell();
+      const uint16_t flags = coarsest.Node(coarsest.Slot(hx, hy))[kWordFlags];
+      if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) continue;
+      batchX_ = hx;
+      batchY_ = hy;
+      batchTexture_ = coarseTexture_ ? coarseTexture_(b, a) : nullptr;
+      EmitNode(top, hx, hy);
+      FlushBatch();
+    }
+  sink_ = nullptr;
+}
+
+void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy) {
+  TerrainLevel& level = *levels_[size_t(i)];
+  uint16_t& flags = level.Node(level.Slot(level.Wrap(hx), hy))[kWordFlags];
+  if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) return;
+  const int32_t s = level.Step();
+  bool drawn[4] = {false, false, false, false};
+  for (int q = 0; q < 4; ++q) {
+    if (!(flags & (1 << q))) continue;
+    const int32_t cx = hx + (q & 1) * s, cy = hy + (q >> 1) * s;
+    if (i == 0 || !levels_[size_t(i - 1)]->HoldsNode(level.Wrap(cx), cy)) {
+      flags &= uint16_t(~(1 << q));
+      continue;
+    }
+    EmitNode(i - 1, cx, cy);
+    drawn[q] = true;
+  }
+  if ((drawn[0] && drawn[1] && drawn[2] && drawn[3]) || (flags & kFlagCulled)) return;
+  // The fan around the centre, side by side clockwise (seen from outside): west, north, east,
+  // south; each half side belongs to the quadrant it borders.
+  struct Side {
+    int ax, ay, mx, my, bx, by;
+    uint16_t bit;
+    int quadA, quadB;
+  };
+  static constexpr Side kSides[4] = {{0, 0, 0, 1, 0, 2, kFlagWest, 0, 2},
+                                     {0, 2, 1, 2, 2, 2, kFlagNorth, 2, 3},
+                                     {2, 2, 2, 1, 2, 0, kFlagEast, 3, 1},
+                                     {2, 0, 1, 0, 0, 0, kFlagSouth, 1, 0}};
+  uint16_t centre = 0xFFFF;
+  auto tri = [&](int ax, int ay, int bx, int by) {
+    if (centre == 0xFFFF) centre = Vertex(i, hx + s, hy + s);
+    const uint16_t a = Vertex(i, hx + ax * s, hy + ay * s), b = Vertex(i, hx + bx * s, hy + by * s);
+    indices_.insert(indices_.end(), {a, b, centre});
+  };
+  for (const Side& side : kSides) {
+    if (drawn[side.quadA] && drawn[side.quadB]) continue;
+    if (flags & side.bit) {
+      if (!drawn[side.quadA]) tri(side.ax, side.ay, side.mx, side.my);
+      if (!drawn[side.quadB]) tri(side.mx, side.my, side.bx, side.by);
+    } else {
+      tri(side.ax, side.ay, side.bx, side.by);
+    }
+  }
+  if (vertices_.size() > 65000) FlushBatch();
+}
+
+uint16_t TerrainEngine::Vertex(int i, int32_t hx, int32_t hy) {
+  const int32_t wx = levels_[size_t(i)]->Wrap(hx);
+  // A point shared by several levels is kept under the coarsest of them that holds it, so
+  // that it enters a batch once.
+  while (i + 1 < int(levels_.size()) && ((wx | hy) & (levels_[size_t(i + 1)]->Step() - 1)) == 0 &&
+         levels_[size_t(i + 1)]->HoldsVertex(wx, hy) &&
+         levels_[size_t(i + 1)]->SlotHolds(levels_[size_t(i + 1)]->Slot(wx, hy), wx, hy))
+    ++i;
+  TerrainLevel& level = *levels_[size_t(i)];
+  const size_t slot = level.Slot(wx, hy);
+  uint32_t& entry = reuse_[size_t(i)][slot];
+  if ((entry >> 16) == stamp_) return uint16_t(entry);
+  TerrainVertex v;
+  const Vector3 dir = grid_.Direction(wx, hy);
+  v.position = dir * (kRadius + level.Height(slot) * scale_);
+  v.normal = dir;
+  const float cell = float(levels_.back()->Cell());
+  v.u0 = v.u1 = 1.0f / 512 + float(hx - batchX_) / cell;
+  v.v0 = v.v1 = 1.0f + 1.0f / 512 - float(hy - batchY_) / cell;
+  const uint16_t index = uint16_t(vertices_.size());
+  vertices_.push_back(v);
+  entry = uint32_t(stamp_) << 16 | index;
+  return index;
+}
+
+void TerrainEngine::FlushBatch() {
+  if (!vertices_.empty() && !indices_.empty()) {
+    TerrainBatch batch;
+    batch.texture = batchTexture_;
+    batch.vertices = vertices_.data();
+    batch.vertexCount = vertices_.size();
+    batch.indices = indices_.data();
+    batch.indexCount = indices_.size();
+    (*sink_)(batch);
+    triangles_ += indices_.size() / 3;
+    ++batches_;
+  }
+  vertices_.clear();
+  indices_.clear();
+  // A new stamp invalidates every reuse entry of the batch just drawn.
+  ++stamp_;
+  if (stamp_ == 0xFFFF) {
+    for (size_t i = 0; i < levels_.size(); ++i) reuse_[i].assign(levels_[i]->SlotCount(), 0xFFFFFFFFu);
+    stamp_ = 0;
+  }
+}
+
+void TerrainEngine::Draw(gfx::Device* device, const Matrix4& world, const Vector3& eye, const CViewFrustum* frustum) {
+  Update(world, eye, frustum);
+  device->SetVertexShader(gfx::kFvfTerrain);
+  gfx::ScopedRenderStates states(*device);
+  states.SetStage(0, gfx::TextureStageState::MagFilter, gfx::kTexfLinear);
+  states.SetStage(0, gfx::TextureStageState::MinFilter, gfx::kTexfLinear);
+  states.SetStage(0, gfx::TextureStageState::AddressU, gfx::kTaddressClamp);
+  states.SetStage(0, gfx::TextureStageState::AddressV, gfx::kTaddressClamp);
+  states.SetStage(0, gfx::TextureStageState::AlphaOp, gfx::kTopModulate);
+  states.SetStage(1, gfx::TextureStageState::ColorOp, gfx::kTopDisable);
+  const BatchSink toDevice = [device](const TerrainBatch& b) {
+    device->SetTexture(0, b.texture);
+    device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(b.vertexCount),
+                                   uint32_t(b.indexCount / 3), b.indices, gfx::Format::Index16, b.vertices,
+                                   sizeof(TerrainVertex));
+  };
+  Emit(toDevice);
+}
+
+float TerrainEngine::Height(float longitude, float latitude) const {
+  const double hx = std::clamp((double(longitude) + kPi) / (2 * kPi), 0.0, 1.0) * grid_.halvesAcross;
+  const double hy = std::clamp((double(latitude) + kPi / 2) / kPi, 0.0, 1.0) * grid_.halvesDown;
+  for (const auto& levelPtr : levels_) {
+    const TerrainLevel& level = *levelPtr;
+    const int32_t step = level.Step();
+    const int32_t x0 = int32_t(std::floor(hx / step)) * step;
+    const int32_t y0 = std::min(int32_t(std::floor(hy / step)) * step, grid_.halvesDown - step);
+    float h[4];
+    bool held = true;
+    for (int k = 0; k < 4 && held; ++k) {
+      const int32_t x = level.Wrap(x0 + (k & 1) * step), y = y0 + (k >> 1) * step;
+      held = level.HoldsVertex(x, y);
+      if (!held) break;
+      const size_t slot = level.Slot(x, y);
+      held = level.SlotHolds(slot, x, y);
+      if (held) h[k] = level.Height(slot);
+    }
+    if (!held) continue;
+    const float fx = float((hx - x0) / step), fy = float((hy - y0) / step);
+    return (h[0] * (1 - fx) + h[1] * fx) * (1 - fy) + (h[2] * (1 - fx) + h[3] * fx) * fy;
+  }
+  return 0;
+}
+
+}  // namespace globe

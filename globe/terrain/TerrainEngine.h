@@ -1,0 +1,126 @@
+#pragma once
+// The terrain level-of-detail engine: nested camera-centred grid levels over the virtual grid,
+// refined every frame by per-node errors against a distance threshold, culled against the
+// view frustum and the horizon, balanced so that neighbouring nodes split their shared edges
+// alike, and drawn as one indexed triangle list per texture tile.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "globe/TerrainHeights.h"
+#include "globe/terrain/ElevationTiles.h"
+#include "globe/terrain/TerrainGrid.h"
+#include "globe/terrain/TerrainLevel.h"
+#include "platform/gfx/GfxDevice.h"
+
+class CViewFrustum;
+
+namespace globe {
+
+class ElevationSource;
+
+struct TerrainVertex {  // gfx::kFvfTerrain, 44 bytes
+  Vector3 position, normal;
+  uint32_t diffuse = 0xFFFFFFFF;
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+static_assert(sizeof(TerrainVertex) == 44);
+
+// One draw: the triangles of one texture tile.
+struct TerrainBatch {
+  gfx::Texture* texture = nullptr;
+  const TerrainVertex* vertices = nullptr;
+  size_t vertexCount = 0;
+  const uint16_t* indices = nullptr;
+  size_t indexCount = 0;
+};
+
+class TerrainEngine : public TerrainHeights {
+ public:
+  static constexpr float kRadius = 63.71f;
+
+  struct Options {
+    float amplify = 100;  // altitude amplification (1..100)
+    // Off only in tests that look at the whole closed surface.
+    bool horizonCulling = true;
+  };
+  // Texture of a coarsest-level tile: row 0 at the south pole, column 0 at longitude -180.
+  using CoarseTextureFunction = std::function<gfx::Texture*(int row, int column)>;
+  using BatchSink = std::function<void(const TerrainBatch&)>;
+
+  // Null when the land grid is not open or too small to carry a coarsest level.
+  static std::unique_ptr<TerrainEngine> Create(ElevationSource* land, const Options& options);
+
+  TerrainEngine(ElevationSource* land, const TerrainGrid& grid, const Options& options);
+  ~TerrainEngine() override;
+
+  void SetCoarseTextures(CoarseTextureFunction fn) { coarseTexture_ = std::move(fn); }
+
+  // One frame: focus point, recentring, refinement and balancing. `world` turns the Earth-fixed
+  // frame into the scene, `eye` is the camera in the scene; without a frustum nothing is
+  // culled against the view.
+  void Update(const Matrix4& world, const Vector3& eye, const CViewFrustum* frustum);
+  // Emits the refined surface, batch by batch.
+  void Emit(const BatchSink& sink);
+  // Update and Emit onto the device with the terrain's vertex format and states; the world
+  // transform must already be set.
+  void Draw(gfx::Device* device, const Matrix4& world, const Vector3& eye, const CViewFrustum* frustum);
+
+  // TerrainHeights: from the finest level holding the point.
+  float Height(float longitude, float latitude) const override;
+  float HeightScaled(float longitude, float latitude) const override { return Height(longitude, latitude) * scale_; }
+
+  const TerrainGrid& Grid() const { return grid_; }
+  int LevelCount() const { return int(levels_.size()); }
+  const TerrainLevel& Level(int i) const { return *levels_[size_t(i)]; }
+  float AltitudeScale() const { return scale_; }
+  // Statistics of the last frame.
+  size_t Triangles() const { return triangles_; }
+  size_t Batches() const { return batches_; }
+  size_t NodesEvaluated() const { return evaluated_; }
+
+ private:
+  struct Announcement {
+    int level;
+    int32_t hx, hy;
+    uint16_t bit;
+  };
+
+  float GridHeight(int32_t hx, int32_t hy);
+  void Evaluate(int level, int32_t hx, int32_t hy, uint16_t code);
+  void Announce(int level, int32_t hx, int32_t hy, uint16_t bits);
+  void Balance();
+  bool Exists(int level, int32_t hx, int32_t hy) const;
+  bool Ensure(int level, int32_t hx, int32_t hy);
+  void EmitNode(int level, int32_t hx, int32_t hy);
+  uint16_t Vertex(int level, int32_t hx, int32_t hy);
+  void FlushBatch();
+
+  TerrainGrid grid_;
+  Options options_;
+  float scale_;
+  ElevationTiles tiles_;
+  std::vector<std::unique_ptr<TerrainLevel>> levels_;  // index = level, 0 finest
+  std::vector<float> minError_;
+  CoarseTextureFunction coarseTexture_;
+
+  // Per frame.
+  Matrix4 world_;
+  Vector3 eye_;
+  const CViewFrustum* frustum_ = nullptr;
+  std::vector<Announcement> announcements_;
+  size_t evaluated_ = 0;
+
+  // Emission.
+  std::vector<std::vector<uint32_t>> reuse_;  // per level and slot: batch stamp << 16 | index
+  uint16_t stamp_ = 0;
+  int32_t batchX_ = 0, batchY_ = 0;
+  gfx::Texture* batchTexture_ = nullptr;
+  std::vector<TerrainVertex> vertices_;
+  std::vector<uint16_t> indices_;
+  const BatchSink* sink_ = nullptr;
+  size_t triangles_ = 0, batches_ = 0;
+};
+
+}  // namespace globe

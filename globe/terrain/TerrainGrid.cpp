@@ -1,0 +1,58 @@
+#include "globe/terrain/TerrainGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace globe {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+TerrainGrid TerrainGrid::Make(double circumference, int32_t landCellsAcross, int32_t landCellsDown) {
+  TerrainGrid g;
+  g.shift = landCellsAcross <= 4096 ? 1 : 2;
+  const int64_t across = int64_t(std::max(landCellsAcross, 16)) << g.shift;
+  const int64_t down = int64_t(std::max(landCellsDown, 8)) << g.shift;
+  g.columns = int32_t(across + 1);
+  g.rows = int32_t(down + 1);
+  g.spacing = circumference / double(across);
+  g.halvesAcross = int32_t(2 * across);
+  g.halvesDown = int32_t(2 * down);
+  // The coarsest level has 16 nodes around the equator.
+  int levels = 1;
+  while ((across >> levels) >= kCoarsestCellsAcross && levels < kMaxLevels) ++levels;
+  g.levels = levels;
+  return g;
+}
+
+double TerrainGrid::Azimuth(double hx) const { return 2 * kPi * hx / double(halvesAcross); }
+double TerrainGrid::Polar(double hy) const { return kPi * hy / double(halvesDown); }
+
+Vector3 TerrainGrid::Direction(double hx, double hy) const {
+  const double a = Azimuth(hx), t = Polar(hy);
+  // The poles are one point whatever the column.
+  if (hy <= 0 || hy >= halvesDown) return {0, hy <= 0 ? -1.0f : 1.0f, 0};
+  return {float(std::sin(t) * std::cos(a)), float(-std::cos(t)), float(std::sin(t) * std::sin(a))};
+}
+
+int32_t TerrainGrid::WindowCellsAcross(int level) const {
+  return std::min<int32_t>(halvesAcross / CellHalves(level), 128);
+}
+int32_t TerrainGrid::WindowCellsDown(int level) const { return std::min<int32_t>(halvesDown / CellHalves(level), 64); }
+
+float MinimumError(int level, float amplify, const TerrainGrid& grid) {
+  if (grid.CellUnits(level) > 2.0) return 20000.0f;
+  const double step = double(int64_t(1) << level);
+  const double curve = 6380000.0 * (1 - std::cos(std::min(step * kPi / double(grid.columns - 1), 1.5)));
+  return float(step / std::sqrt(double(amplify) * 1e-5 * 1000.0) + curve + 5.0);
+}
+
+uint16_t RefineThreshold(float distanceSq, float altitudeScale, double cellUnits) {
+  constexpr double kDetail = 1.0;
+  const double t = std::sqrt(0.00099 / double(altitudeScale) * double(distanceSq)) * 5000.0 /
+                   (233.3 * kDetail * std::max(cellUnits, 1.0));
+  return uint16_t(std::min(std::lround(t), 65535L));
+}
+
+}  // namespace globe

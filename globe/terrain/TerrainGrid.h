@@ -1,0 +1,51 @@
+#pragma once
+// The virtual global grid the terrain levels are cut from, and the per-level constants of the
+// refinement: the smallest vertex error and the distance threshold.
+//
+// Coordinates inside the engine count half virtual samples ("halves"), so that the centre and
+// edge midpoints of a node on the finest level still fall on integers.
+#include <cstdint>
+
+#include "platform/math/Math3D.h"
+
+namespace globe {
+
+struct TerrainGrid {
+  static constexpr int kMaxLevels = 18;
+  static constexpr int kCoarsestCellsAcross = 16;
+
+  int shift = 1;             // virtual samples per land sample = 2^shift
+  int32_t columns = 0;       // virtual vertices across (the last repeats the first)
+  int32_t rows = 0;          // virtual vertices from the south pole to the north pole
+  double spacing = 0;        // scene units per virtual sample along the equator
+  int levels = 0;            // levels 0 (finest) .. levels - 1 (coarsest, 16 x 8 cells)
+  int32_t halvesAcross = 0;  // 2 x (columns - 1)
+  int32_t halvesDown = 0;    // 2 x (rows - 1)
+
+  // landCellsAcross/Down = W - 1, H - 1 of the land grid; circumference = 2 pi R.
+  static TerrainGrid Make(double circumference, int32_t landCellsAcross, int32_t landCellsDown);
+
+  // Node side of a level in halves.
+  int32_t CellHalves(int level) const { return int32_t(2) << level; }
+  // Node side of a level in scene units.
+  double CellUnits(int level) const { return spacing * double(int64_t(1) << level); }
+  // Grid angles of a point in halves: azimuth from column 0, polar angle from the south pole.
+  double Azimuth(double hx) const;
+  double Polar(double hy) const;
+  // Unit direction of a point in halves (model space: column 0 at azimuth 0).
+  Vector3 Direction(double hx, double hy) const;
+  // Nodes across and down a level window.
+  int32_t WindowCellsAcross(int level) const;
+  int32_t WindowCellsDown(int level) const;
+};
+
+// The least vertex error of a level in metres for the altitude amplification `amplify`
+// (1..100): a term shrinking with the amplification plus the sagitta of the Earth's curve over
+// one node; levels whose nodes span more than 2 scene units always refine.
+float MinimumError(int level, float amplify, const TerrainGrid& grid);
+
+// The error a node's parts must exceed to be drawn finer, for a node `distanceSq` (squared
+// scene units) from the eye; held at 65535.
+uint16_t RefineThreshold(float distanceSq, float altitudeScale, double cellUnits);
+
+}  // namespace globe

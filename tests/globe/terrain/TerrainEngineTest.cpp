@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <random>
+#include <tuple>
+
+#include "TerrainFixture.h"
+#include "globe/ElevationSource.h"
+#include "globe/terrain/LandHeights.h"
+#include "globe/terrain/TerrainEngine.h"
+#include "globe/terrain/TerrainGrid.h"
+
+namespace globe {
+namespace {
+
+using testing::Capture;
+using testing::Mesh;
+using testing::ViewFrom;
+constexpr float kPi = std::numbers::pi_v<float>;
+
+TEST(TerrainGrid, VirtualGridFromTheLandGrid) {
+  struct Case {
+    int32_t cellsAcross, cellsDown;
+    int shift;
+    int32_t columns, rows;
+    int levels;
+  } cases[] = {
+      {2048, 1024, 1, 4097, 2049, 9},     // shipped raw grid
+      {4096, 2048, 1, 8193, 4097, 10},    // still doubled only
+      {8192, 4096, 2, 32769, 16385, 12},  // wider data is quadrupled
+      {16384, 8192, 2, 65537, 32769, 13}, {512, 256, 1, 1025, 513, 7},
+  };
+  for (const Case& c : cases) {
+    const TerrainGrid g = TerrainGrid::Make(400.1, c.cellsAcross, c.cellsDown);
+    EXPECT_EQ(g.shift, c.shift) << c.cellsAcross;
+    EXPECT_EQ(g.columns, c.columns) << c.cellsAcross;
+    EXPECT_EQ(g.rows, c.rows) << c.cellsAcross;
+    EXPECT_EQ(g.levels, c.levels) << c.cellsAcross;
+    // The coarsest level has 16 x 8 nodes, the finest windows 128 x 64.
+    EXPECT_EQ(g.WindowCellsAcross(g.levels - 1), 16);
+    EXPECT_EQ(g.WindowCellsDown(g.levels - 1), 8);
+    EXPECT_EQ(g.WindowCellsAcross(0), 128);
+    EXPECT_EQ(g.WindowCellsDown(0), 64);
+  }
+  const TerrainGrid shipped = TerrainGrid::Make(400.1, 2048, 1024);
+  EXPECT_NEAR(shipped.spacing, 0.0977, 1e-4);
+  // Column 0 at azimuth 0, row 0 at the south pole.
+  const Vector3 south = shipped.Direction(0, 0),
+                east = shipped.Direction(shipped.halvesAcross / 4, shipped.halvesDown / 2);
+  EXPECT_NEAR(south.y, -1, 1e-6);
+  EXPECT_NEAR(east.z, 1, 1e-6);
+}
+
+TEST(TerrainGrid, MinimumErrorAndThreshold) {
+  const TerrainGrid g = TerrainGrid::Make(400.1, 2048, 1024);
+  // 2^i / sqrt(amp x 0.01) + sagitta over 2^i samples + 5.
+  EXPECT_NEAR(MinimumError(0, 100, g), 1 + 1.876 + 5, 0.01);
+  EXPECT_NEAR(MinimumError(0, 1, g), 10 + 1.876 + 5, 0.01);
+  EXPECT_NEAR(MinimumError(3, 100, g), 8 + 120.1 + 5, 0.2);
+  // Nodes wider than 2 units (level 5: 3.1 units) always refine.
+  EXPECT_EQ(MinimumError(5, 100, g), 20000);
+  EXPECT_LT(MinimumError(4, 100, g), 20000);
+  // T = sqrt(0.00099 / s x d^2) x 5000 / (233.3 max(cell, 1)).
+  EXPECT_EQ(RefineThreshold(100.0f * 100.0f, 1e-3f, 0.5), uint16_t(std::lround(std::sqrt(0.99) * 100 * 5000 / 233.3)));
+  EXPECT_EQ(RefineThreshold(100.0f * 100.0f, 1e-3f, 4.0), uint16_t(std::lround(std::sqrt(0.99) * 100 * 5000 / 933.2)));
+  // A great distance at amplification 1 is held at 65535.
+  EXPECT_EQ(RefineThreshold(1e6f * 1e6f, 1e-5f, 0.1), 65535);
+}
+
+class TerrainEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid_ = testing::FixtureGrid();
+    testing::WriteRawGrid(dir_.File("raw.lan"), testing::kFixtureW, testing::kFixtureH, grid_);
+    ASSERT_TRUE(land_.Open(dir_.File("raw.lan")));
+  }
+  std::unique_ptr<TerrainEngine> Engine(bool horizon = true) {
+    TerrainEngine::Options o;
+    o.horizonCulling = horizon;
+    return TerrainEngine::Create(&land_, o);
+  }
+
+  testing::TempDir dir_;
+  std::vector<uint16_t> grid_;
+  ElevationSource land_;
+};
+
+struct Camera {
+  float lon, lat, dist;
+};
+// Whole globe, close-ups over ridges, the poles, the longitude seam and low grazing views.
+const Camera kCameras[] = {
+    {0.3f, 0.2f, 250}, {-2.0f, 0.9f, 90}, {1.0f, -0.4f, 70},     {3.1f, 0.0f, 66},     {-3.1f, 0.5f, 64.5f},
+    {0.0f, 1.55f, 68}, {2.0f, -1.5f, 66}, {-1.2f, -0.2f, 64.2f}, {0.5f, 0.5f, 64.05f}, {-0.7f, 1.2f, 65},
+};
+
+// Every edge of the closed surface must be shared by exactly two triangles running it in
+// opposite directions: a crack or a T-junction leaves an edge unmatched.
+void ExpectWatertight(const Mesh& mesh, const std::string& what) {
+  using Key = std::tuple<float, float, float>;
+  std::map<std::pair<Key, Key>, int> edges;
+  for (const auto& t : mesh.triangles) {
+    // Triangles along a pole row collapse onto the axis.
+    if (Vec3LengthSq(Vec3Cross(t[1] - t[0], t[2] - t[0])) == 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      const Vector3 &a = t[size_t(k)], &b = t[size_t((k + 1) % 3)];
+      if (a.x == 0 && a.z == 0 && b.x == 0 && b.z == 0) continue;
+      ++edges[{Key{a.x, a.y, a.z}, Key{b.x, b.y, b.z}}];
+    }
+  }
+  int unmatched = 0;
+  for (const auto& [e, n] : edges) {
+    auto back = edges.find({e.second, e.first});
+    if (n != 1 || back == edges.end() || back->second != 1) ++unmatched;
+  }
+  EXPECT_EQ(unmatched, 0) << what << ": " << edges.size() << " edges";
+}
+
+TEST_F(TerrainEngineTest, NoCracksAcrossLevelsWindowsAndTheSeam) {
+  auto engine = Engine(/*horizon=*/false);
+  ASSERT_TRUE(engine);
+  for (const Camera& c : kCameras) {
+    const auto v = ViewFrom(c.lon, c.lat, c.dist);
+    engine->Update(v.world, v.eye, nullptr);
+    const Mesh mesh = Capture(*engine);
+    ASSERT_TRUE(mesh.indicesInRange);
+    EXPECT_GT(mesh.triangles.size(), 16u * 8 * 4);
+    ExpectWatertight(mesh, std::to_string(c.lon) + "," + std::to_string(c.lat) + "," + std::to_string(c.dist));
+  }
+}
+
+TEST_F(TerrainEngineTest, CloseViewsReachTheFinestLevel) {
+  auto engine = Engine();
+  const auto far = ViewFrom(0.5f, 0.5f, 250);
+  engine->Update(far.world, far.eye, &far.frustum);
+  // 30 km above the amplified ground.
+  const auto near = ViewFrom(0.5f, 0.5f, TerrainEngine::kRadius + engine->HeightScaled(0.5f, 0.5f) + 0.3f);
+  const size_t farTriangles = Capture(*engine).triangles.size();
+  engine->Update(near.world, near.eye, &near.frustum);
+  const Mesh close = Capture(*engine);
+  int finest = -1;
+  for (int i = 0; i < engine->LevelCount() && finest < 0; ++i) {
+    const TerrainLevel& l = engine->Level(i);
+    for (size_t s = 0; s < l.SlotCount(); ++s)
+      if (l.Node(s)[kWordFlags] & (kFlagQuadrants | kFlagEdges)) {
+        finest = i;
+        break;
+      }
+  }
+  EXPECT_LE(finest, 1);
+  EXPECT_GT(close.triangles.size(), 0u);
+  EXPECT_NE(close.triangles.size(), farTriangles);
+}
+
+TEST_F(TerrainEngineTest, RefinementIsNestedOverRandomCameras) {
+  auto engine = Engine();
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> lon(-kPi, kPi), lat(-1.5f, 1.5f), dist(64.0f, 400.0f);
+  for (int n = 0; n < 25; ++n) {
+    const auto v = ViewFrom(lon(rng), lat(rng), dist(rng));
+    engine->Update(v.world, v.eye, &v.frustum);
+    const TerrainGrid& g = engine->Grid();
+    for (int i = 0; i + 1 < engine->LevelCount(); ++i) {
+      const TerrainLevel &level = engine->Level(i), &parent = engine->Level(i + 1);
+      for (int32_t b = 0; b < level.CellsDown(); ++b)
+        for (int32_t a = 0; a < level.CellsAcross(); ++a) {
+          const int32_t hx = level.Wrap(level.OriginX() + a * level.Cell()), hy = level.OriginY() + b * level.Cell();
+          const NodeRecord& rec = level.Node(level.Slot(hx, hy));
+          const int32_t px = hx - hx % parent.Cell(), py = hy - hy % parent.Cell();
+          ASSERT_TRUE(parent.HoldsNode(px, py)) << i;
+          const NodeRecord& up = parent.Node(parent.Slot(px, py));
+          const int q = (hx != px ? 1 : 0) | (hy != py ? 2 : 0);
+          // Errors nest: a parent's subtree word bounds its children's.
+          EXPECT_GE(up[q], rec[kWordSubtree]) << "level " << i;
+          EXPECT_GE(up[kWordSubtree], up[q]);
+          // A refined node implies a refined parent.
+          if (rec[kWordFlags] & (kFlagQuadrants | kFlagEdges)) {
+            EXPECT_TRUE(up[kWordFlags] & (1 << q)) << "level " << i << " node " << hx << "," << hy;
+          }
+        }
+    }
+    (void)g;
+  }
+}
+
+TEST_F(TerrainEngineTest, BatchesReuseVerticesAndFaceOutwards) {
+  auto engine = Engine();
+  const auto v = ViewFrom(1.0f, -0.4f, 70);
+  engine->Update(v.world, v.eye, &v.frustum);
+  const Mesh mesh = Capture(*engine);
+  EXPECT_EQ(mesh.duplicateVertices, 0u);
+  EXPECT_LE(mesh.batches, 16u * 8);
+  EXPECT_GT(mesh.batches, 0u);
+  EXPECT_EQ(mesh.batches, engine->Batches());
+  EXPECT_EQ(mesh.triangles.size(), engine->Triangles());
+  // Same turn as the patch mesh's (south-west, north-west, north-east) triangles.
+  const TerrainGrid& g = engine->Grid();
+  const Vector3 a = g.Direction(100, 100), b = g.Direction(100, 104), c = g.Direction(104, 104);
+  const float reference = Vec3Dot(Vec3Cross(b - a, c - a), a);
+  int wrong = 0;
+  for (const auto& t : mesh.triangles) {
+    if ((t[0].x == 0 && t[0].z == 0) || (t[1].x == 0 && t[1].z == 0) || (t[2].x == 0 && t[2].z == 0)) continue;
+    const Vector3 n = Vec3Cross(t[1] - t[0], t[2] - t[0]);
+    if (Vec3LengthSq(n) > 0 && (Vec3Dot(n, t[0]) > 0) != (reference > 0)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(TerrainEngineTest, CullingDropsWhatCannotBeSeen) {
+  auto culled = Engine(), open = Engine(/*horizon=*/false);
+  const auto v = ViewFrom(0.2f, 0.1f, 70);
+  culled->Update(v.world, v.eye, &v.frustum);
+  open->Update(v.world, v.eye, nullptr);
+  const Mesh seen = Capture(*culled), all = Capture(*open);
+  EXPECT_LT(seen.triangles.size() * 2, all.triangles.size());
+  // Looking away from the globe, nothing is drawn.
+  testing::TestView away = ViewFrom(0.2f, 0.1f, 250);
+  away.frustum.Update(MatrixLookAtLH(away.eye, away.eye * 2, {0, 1, 0}));
+  culled->Update(away.world, away.eye, &away.frustum);
+  EXPECT_EQ(Capture(*culled).triangles.size(), 0u);
+  EXPECT_EQ(culled->Batches(), 0u);
+}
+
+TEST_F(TerrainEngineTest, RecentredWindowsMatchAFreshEngine) {
+  auto moved = Engine(), fresh = Engine();
+  const auto start = ViewFrom(0.4f, 0.3f, 64.3f), end = ViewFrom(0.47f, 0.37f, 64.3f);
+  moved->Update(start.world, start.eye, &start.frustum);
+  moved->Update(end.world, end.eye, &end.frustum);
+  fresh->Update(end.world, end.eye, &end.frustum);
+  const Mesh a = Capture(*moved), b = Capture(*fresh);
+  ASSERT_EQ(a.triangles.size(), b.triangles.size());
+  for (size_t k = 0; k < a.triangles.size(); ++k) ASSERT_EQ(a.triangles[k], b.triangles[k]) << k;
+  for (int i = 0; i < moved->LevelCount(); ++i) {
+    EXPECT_EQ(moved->Level(i).OriginX() % moved->Grid().halvesAcross,
+              fresh->Level(i).OriginX() % fresh->Grid().halvesAcross);
+    EXPECT_EQ(moved->Level(i).OriginY(), fresh->Level(i).OriginY());
+  }
+}
+
+TEST_F(TerrainEngineTest, HeightQueries) {
+  auto engine = Engine();
+  const LandHeights land(&land_, engine->AltitudeScale());
+  const auto v = ViewFrom(0.4f, 0.3f, 64.3f);
+  engine->Update(v.world, v.eye, &v.frustum);
+  const int32_t w = testing::kFixtureW, h = testing::kFixtureH;
+  auto lonOf = [&](double c) { return float(c / (w - 1) * 2 * std::numbers::pi - std::numbers::pi); };
+  auto latOf = [&](double r) { return float(r / (h - 1) * std::numbers::pi - std::numbers::pi / 2); };
+  // Exact at land samples anywhere (coarse levels hold every 2nd..64th sample exactly).
+  for (int32_t c : {0, 64, 128, 256, 384, 448})
+    for (int32_t r : {0, 32, 64, 128, 192, 256}) {
+      EXPECT_NEAR(engine->Height(lonOf(c), latOf(r)), land.Height(lonOf(c), latOf(r)), 0.5f) << c << "," << r;
+    }
+  // Near the focus the finest level interpolates the land samples bilinearly.
+  const GridPoint focus = LandGridPoint(0.4f, 0.3f, w, h);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> off(-1.5, 1.5);
+  for (int n = 0; n < 40; ++n) {
+    const float lon = lonOf(focus.column + off(rng)), lat = latOf(focus.row + off(rng));
+    EXPECT_NEAR(engine->Height(lon, lat), land.Height(lon, lat), 1.0f);
+    EXPECT_NEAR(engine->HeightScaled(lon, lat), engine->Height(lon, lat) * 100e-5f, 1e-4f);
+  }
+  // Longitude pi is the last column, which repeats the first.
+  EXPECT_EQ(engine->Height(kPi, 0.3f), engine->Height(-kPi, 0.3f));
+  EXPECT_NEAR(engine->Height(kPi, latOf(128)), land.Height(kPi, latOf(128)), 0.5f);
+}
+
+TEST_F(TerrainEngineTest, TiledAndRawFilesDrawTheSameSurface) {
+  testing::TiledOptions opt;
+  opt.levels = 9;
+  opt.blocksX = 1;
+  opt.blocksY = 1;
+  testing::WriteTiledGrid(dir_.File("tiled.lan"), testing::kFixtureW, testing::kFixtureH, grid_, opt);
+  ElevationSource tiled;
+  ASSERT_TRUE(tiled.Open(dir_.File("tiled.lan")));
+  ASSERT_TRUE(tiled.IsTiled());
+  auto fromRaw = Engine();
+  auto fromTiled = TerrainEngine::Create(&tiled, {});
+  for (const Camera& c : {kCameras[0], kCameras[3], kCameras[8]}) {
+    const auto v = ViewFrom(c.lon, c.lat, c.dist);
+    fromRaw->Update(v.world, v.eye, &v.frustum);
+    fromTiled->Update(v.world, v.eye, &v.frustum);
+    const Mesh a = Capture(*fromRaw), b = Capture(*fromTiled);
+    ASSERT_EQ(a.triangles.size(), b.triangles.size());
+    EXPECT_EQ(a.triangles, b.triangles);
+  }
+}
+
+TEST_F(TerrainEngineTest, AbsentAndDamagedTilesReadAsSeaLevel) {
+  const std::vector<uint16_t> flat(size_t(testing::kFixtureW) * testing::kFixtureH, MakeCode(SurfaceClass::Land, 2000));
+  testing::TiledOptions opt;
+  opt.levels = 5;
+  opt.blocksX = opt.blocksY = 1;
+  opt.skipTile = true;      // level-0 tile (1, 0) absent: land columns 128..256, rows 0..128
+  opt.truncateLast = true;  // the one level-4 tile, written last, is cut short: a read error
+  testing::WriteTiledGrid(dir_.File("bad.lan"), testing::kFixtureW, testing::kFixtureH, flat, opt);
+  ElevationSource bad;
+  ASSERT_TRUE(bad.Open(dir_.File("bad.lan")));
+  auto engine = TerrainEngine::Create(&bad, {});
+  ASSERT_TRUE(engine);
+  auto lonOf = [](int c) { return -kPi + 2 * kPi * float(c) / 512; };
+  auto latOf = [](int r) { return -kPi / 2 + kPi * float(r) / 256; };
+  const auto v = ViewFrom(lonOf(150), latOf(60), 64.2f);
+  engine->Update(v.world, v.eye, &v.frustum);
+  EXPECT_GT(Capture(*engine).triangles.size(), 0u);
+  // Odd samples come from level 0, multiples of 16 from level 4 (the coarsest lattice here).
+  EXPECT_EQ(engine->Height(lonOf(191), latOf(61)), 0);
+  EXPECT_EQ(engine->Height(lonOf(61), latOf(61)), 2000);
+  EXPECT_NEAR(engine->Height(lonOf(64), latOf(64)), 0, 0.05f);
+}
+
+TEST(TerrainEngineCreate, NeedsAnOpenLandGrid) {
+  ElevationSource closed;
+  EXPECT_EQ(TerrainEngine::Create(&closed, {}), nullptr);
+  EXPECT_EQ(TerrainEngine::Create(nullptr, {}), nullptr);
+}
+
+}  // namespace
+}  // namespace globe
