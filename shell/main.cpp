@@ -1,14 +1,21 @@
 // The executable: wires the Qt window system, the OpenGL device and the settings-file registry
 // into the program entry.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/dialog/HeadlessDialogHost.h"
 #include "platform/os/System.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/dialogs/QtDialogHost.h"
+#include "resources-data/dialogs/InstallDialogs.h"
 #include "shell/ModeParser.h"
 #include "shell/ProgramEntry.h"
 #include "shell/settings/DialogSeams.h"
+#include "uninstall/UninstallDialog.h"
 
 namespace {
 
@@ -48,6 +55,18 @@ int main(int argc, char** argv) {
     return *dialogs;
   };
   shell::FillDialogSeams(platform.hooks, dialogHost);
+  platform.hooks.uninstallDialog = [&](os::WindowSystem&) {
+    // VELDARIS_NO_DIALOGS answers "Uninstall" (and the message box) without showing anything.
+    const char* noDialogs = std::getenv("VELDARIS_NO_DIALOGS");
+    dialog::HeadlessDialogHost headless;
+    headless.ScriptDialog(dialog::resources::kUninstall,
+                          [](dialog::HeadlessDialog& d) { d.Click(dialog::resources::uninstall_dialog::kUninstall); });
+    std::vector<std::string> failures;
+    uninstall::RunUninstallDialog(noDialogs && *noDialogs && *noDialogs != '0' ? headless : dialogHost(),
+                                  install::UserPlacesFrom(), os::ModulePath(), getpid(), &failures);
+    // The dialog reports success whatever happened; what failed goes to stderr.
+    for (const std::string& failure : failures) std::fprintf(stderr, "uninstall: %s\n", failure.c_str());
+  };
   platform.hostWindowEnv = std::getenv("XSCREENSAVER_WINDOW");
   platform.automationFrames = AutomationFrames();
   if (const char* shot = std::getenv("VELDARIS_SCREENSHOT")) platform.screenshotPath = shot;
