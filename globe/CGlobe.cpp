@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "globe/GlobeSettingsSource.h"
 #include "globe/GpuTextures.h"
 #include "globe/astro/Astronomy.h"
 #include "globe/terrain/LandHeights.h"
+#include "globe/terrain/TerrainEngine.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
@@ -111,15 +113,21 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   placesAround.outlines = placeOutlines_.get();
   placesAround.altitudeScale = altitudeScale_;
   placesAround.runMode = around.runMode;
-  placesAround.loadTexture = loadImage;
   placesAround.frameStats = around.frameStats;
   city_ = std::make_unique<CCity>(placesAround);
   city_->LoadOutlines("pack\\CARTE.ZONES");
   city_->CreateWidgets();
 
-  // The terrain engine joins here when it exists; until then the patch mesh below carries the
-  // surface.
-  BuildPatchBuffers(device);
+  // The terrain engine draws the surface; the patch mesh stands in only when it cannot be made.
+  TerrainEngine::Options terrainOptions;
+  terrainOptions.amplify = float(std::clamp(config.amplify, 1, 100));
+  terrain_ = TerrainEngine::Create(&land_, terrainOptions);
+  if (terrain_) {
+    terrain_->SetCoarseTextures([this](int row, int column) { return surface_.Texture(row, column); });
+  } else {
+    std::fprintf(stderr, "veldaris: no terrain engine (no usable land grid); drawing the globe from sphere patches\n");
+    BuildPatchBuffers(device);
+  }
   surface_.Build(device, &land_, ocean_, colourTable_);
 
   moonTexture_ = loadImage("pack\\moon.jpg");
@@ -181,7 +189,10 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
 
 CGlobe::~CGlobe() = default;
 
-const TerrainHeights& CGlobe::Heights() const { return *landHeights_; }
+const TerrainHeights& CGlobe::Heights() const {
+  if (terrain_) return *terrain_;
+  return *landHeights_;
+}
 
 void CGlobe::BuildPatchBuffers(gfx::Device* device) {
   if (!device) return;
@@ -353,6 +364,14 @@ bool CGlobe::MaskSky(gfx::Device* device, const Vector3& eye, bool solid) {
 }
 
 void CGlobe::DrawSurface(gfx::Device* device) {
+  if (terrain_) {
+    const Matrix4 world = MatrixRotationY(kPi - earthAngle_);
+    device->SetTransform(gfx::TransformState::World, world);
+    device->SetTexture(0, nullptr);
+    terrain_->Draw(device, world, camera_->Eye(), frustum_);
+    patchesDrawn_ = 0;
+    return;
+  }
   if (!patchVertices_ || !patchIndices_) return;
   device->SetVertexShader(gfx::kFvfGlobeLit);
   device->SetStreamSource(0, patchVertices_.get(), sizeof(LitVertex));

@@ -11,6 +11,7 @@
 #include "platform/gfx/ScopedRenderStates.h"
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
+#include "resources/Textures.h"
 #include "shell/scenepart/CaptureState.h"
 #include "shell/scenepart/MouseTracker.h"
 #include "widgets/CButtonArry.h"
@@ -53,7 +54,11 @@ void StoreText(std::string* out, const char* format, ...) {
 
 CCity::CCity(const Surroundings& around) : around_(around) {
   const FileReader read = around_.readFile ? around_.readFile : FileReader(ReadDataFile);
-  if (around_.loadTexture) markerTexture_ = around_.loadTexture("pack\\place.jpg");
+  // The dot's brightness is its opacity.
+  if (around_.loadTexture)
+    markerTexture_ = around_.loadTexture("pack\\place.jpg");
+  else
+    markerTexture_ = LoadAlphaTexture("pack\\place.jpg", 0, gfx::Format::A4R4G4B4, 0);
   std::vector<unsigned char> bytes;
   if (read("pack\\country.bin", &bytes)) countries_.Load(bytes.data(), bytes.size());
 

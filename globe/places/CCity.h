@@ -69,7 +69,7 @@ class CCity {
     shell::RunMode runMode = shell::RunMode::Viewer;
     // Null reads through the process's pack.
     FileReader readFile;
-    // Null leaves the markers untextured.
+    // Null loads the marker dot as an alpha texture from the pack on the current device.
     TextureLoader loadTexture;
     // The clock's text while it is not showing the time; null shows none.
     const std::string* frameStats = nullptr;

@@ -8,10 +8,10 @@
 
 #include "globe/CGlobe.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/places/PlaceLists.h"
 #include "resources/Pack.h"
 #include "shell/scenepart/CaptureState.h"
 #include "tests/widgets/WidgetTestScene.h"
-#include "globe/places/PlaceLists.h"
 #include "widgets/CButtonArry.h"
 #include "widgets/TextList.h"
 
