@@ -366,7 +366,7 @@ std::string DesktopEntryText(const install::LinkPlace& link) {
 
 std::string WithScreensaverEntry(const std::string& config, const std::string& command) {
   if (config.find(command) != std::string::npos) return config;
-  const std::string entry = std::string("  \"") + install::kProductName + "\"  " + command + " \\n\\\n";
+  const std::string entry = install::ScreensaverListLine(command);
   size_t pos = 0;
   while ((pos = config.find("programs:", pos)) != std::string::npos) {
     if (pos == 0 || config[pos - 1] == '\n') break;
@@ -391,9 +391,7 @@ bool RegisterScreensaver(const install::UserPlaces& places, const std::string& s
     all << in.rdbuf();
     config = all.str();
   }
-  std::string quoted = "'";
-  for (char c : screensaverFile) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  const std::string updated = WithScreensaverEntry(config, quoted + "' -root");
+  const std::string updated = WithScreensaverEntry(config, install::ScreensaverCommand(screensaverFile));
   if (updated == config) return false;
   const std::string temp = places.xscreensaverConfig + ".veldaris-new";
   {

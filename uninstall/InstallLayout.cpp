@@ -31,6 +31,16 @@ UserPlaces UserPlacesFrom(const os::EnvLookup& env) {
 
 std::string ProgramsSubfolder(const UserPlaces& places) { return places.programs + "/" + kProductName; }
 
+std::string ScreensaverCommand(const std::string& screensaverFile) {
+  std::string quoted = "'";
+  for (char c : screensaverFile) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "' -root";
+}
+
+std::string ScreensaverListLine(const std::string& command) {
+  return std::string("  \"") + kProductName + "\"  " + command + " \\n\\\n";
+}
+
 std::vector<LinkPlace> InstallerLinks(const UserPlaces& places, const std::string& installDir, bool startMenu,
                                       bool desktop) {
   const std::string product = kProductName;

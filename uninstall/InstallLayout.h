@@ -38,6 +38,11 @@ UserPlaces UserPlacesFrom(const os::EnvLookup& env = os::ProcessEnvironment());
 // programs + "/" + product name: the submenu folder.
 std::string ProgramsSubfolder(const UserPlaces& places);
 
+// The screensaver copy in xscreensaver's programs list: its command, and the line the installer
+// adds for it (the uninstaller removes that line again).
+std::string ScreensaverCommand(const std::string& screensaverFile);
+std::string ScreensaverListLine(const std::string& command);
+
 // One menu or desktop entry of the installer.
 struct LinkPlace {
   std::string path;        // the entry file

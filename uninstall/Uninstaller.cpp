@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/os/Registry.h"
 
@@ -75,7 +78,84 @@ bool StartDetached(const std::string& script) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Where the "programs:" resource starts (at the beginning of a line), or npos.
+size_t FindProgramsList(const std::string& config) {
+  for (size_t pos = 0; (pos = config.find("programs:", pos)) != std::string::npos; pos += 9) {
+    if (pos == 0 || config[pos - 1] == '\n') return pos;
+  }
+  return std::string::npos;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The command of one programs-list line as xscreensaver writes it: an optional "-" (disabled),
+// an optional quoted name, the command, then the "\n\" continuation.
+std::string ListLineCommand(std::string line) {
+  line = Trimmed(line);
+  if (line.size() >= 1 && line.back() == '\\') line = Trimmed(line.substr(0, line.size() - 1));
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\\n") == 0) line = Trimmed(line.substr(0, line.size() - 2));
+  if (!line.empty() && line[0] == '-') line = Trimmed(line.substr(1));
+  const std::string name = std::string("\"") + install::kProductName + "\"";
+  if (line.rfind(name, 0) == 0) line = Trimmed(line.substr(name.size()));
+  return line;
+}
+
 }  // namespace
+
+std::string WithoutScreensaverEntry(const std::string& config, const std::string& command) {
+  const size_t list = FindProgramsList(config);
+  if (list == std::string::npos) return config;
+  const size_t after = list + 9;
+  const std::string inserted = "\t\\\n" + install::ScreensaverListLine(command);
+  if (config.compare(after, inserted.size(), inserted) == 0) {
+    std::string out = config.substr(0, after) + config.substr(after + inserted.size());
+    // A list the installer appended holds nothing now: it goes too.
+    if (out.size() == after + 1 && out[after] == '\n') out.erase(list);
+    return out;
+  }
+  // Rewritten since: the list runs while its lines end in a backslash.
+  size_t start = config.find('\n', list);
+  while (start != std::string::npos && start > 0 && config[start - 1] == '\\') {
+    const size_t lineStart = start + 1;
+    size_t end = config.find('\n', lineStart);
+    const size_t lineEnd = end == std::string::npos ? config.size() : end;
+    if (ListLineCommand(config.substr(lineStart, lineEnd - lineStart)) == command)
+      return config.substr(0, lineStart) + (end == std::string::npos ? std::string() : config.substr(end + 1));
+    start = end;
+  }
+  return config;
+}
+
+bool UnregisterScreensaver(const install::UserPlaces& places, std::vector<std::string>* failures) {
+  if (places.xscreensaverConfig.empty() || places.screensavers.empty()) return false;
+  std::ifstream in(places.xscreensaverConfig, std::ios::binary);
+  if (!in) return false;
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string config = all.str();
+  const std::string command = install::ScreensaverCommand(places.screensavers + "/" + install::kScreensaverFileName);
+  const std::string updated = WithoutScreensaverEntry(config, command);
+  if (updated == config) return false;
+  const std::string temp = places.xscreensaverConfig + ".veldaris-new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << updated;
+    if (!out) {
+      failures->push_back("cannot write " + temp);
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), places.xscreensaverConfig.c_str()) != 0) {
+    failures->push_back(Errno("cannot replace " + places.xscreensaverConfig));
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
 
 std::string ShellQuote(const std::string& text) {
   std::string out = "'";
@@ -127,6 +207,7 @@ UninstallReport RunUninstall(const install::UserPlaces& places, const std::strin
     RemoveInstalledFiles(dirFd, manifest, &failures);
     close(dirFd);
     RemoveFile(places.screensavers + "/" + install::kScreensaverFileName, &failures);
+    UnregisterScreensaver(places, &failures);
     // Fails while the program is still in it, as intended; the folder above goes only when
     // the installer made it.
     const std::string dir = install::WithoutTrailingSlash(installDir);

@@ -22,6 +22,13 @@ struct UninstallReport {
 // the program (the uninstaller's own process in the program).
 UninstallReport RunUninstall(const install::UserPlaces& places, const std::string& modulePath, pid_t waitFor);
 
+// Step 4's companion to the screensaver copy: xscreensaver's programs list (places.xscreensaverConfig)
+// without the installer's entry for the copy. Returns whether the list was changed.
+bool UnregisterScreensaver(const install::UserPlaces& places, std::vector<std::string>* failures);
+// The list text without the entry for `command`: undoes the installer's insertion exactly when
+// the file still has it as written, otherwise drops the one list line running `command`.
+std::string WithoutScreensaverEntry(const std::string& config, const std::string& command);
+
 // The script's text: waits for `waitFor` to end, deletes `program`, then itself.
 std::string SelfDeleteScriptText(const std::string& program, pid_t waitFor);
 // Quotes a path for /bin/sh.

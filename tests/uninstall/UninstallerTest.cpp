@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "../setup/SetupFixture.h"
@@ -120,6 +121,60 @@ TEST_F(UninstallerTest, ManifestNamesOutsideTheFolderAreIgnored) {
   RunUninstall(places_, (dir / "veldaris").string(), getpid());
   EXPECT_EQ(ReadText(root_ / "victim"), "keep");
   EXPECT_FALSE(fs::exists(dir / "pack.dat"));
+}
+
+TEST_F(UninstallerTest, TakesBackOnlyTheScreensaverListLineTheInstallerAdded) {
+  // The installer registers with xscreensaver only when the program is there to read the list.
+  const fs::path bin = root_ / "bin";
+  WriteText(bin / "xscreensaver", "#!/bin/sh\n");
+  fs::permissions(bin / "xscreensaver", fs::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  const std::string original =
+      "mode: one\nprograms:\t\\\n  \"Other\"  other -root \\n\\\n- \"Off\" off -root \\n\\\n\nlock: False\n";
+  WriteText(home_ / ".xscreensaver", original);
+  InstallAll();
+  std::vector<std::string> failures;
+  const std::string copy = (home_ / ".local/share/screensavers/veldaris.scr").string();
+  const bool registered = setup::RegisterScreensaver(places_, copy, &failures);
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_TRUE(registered);
+  ASSERT_NE(ReadText(home_ / ".xscreensaver").find("'" + copy + "' -root"), std::string::npos);
+
+  // Run from elsewhere the copy stays, and so does its line.
+  RunUninstall(places_, (root_ / "elsewhere" / "veldaris").string(), getpid());
+  EXPECT_NE(ReadText(home_ / ".xscreensaver").find("'" + copy + "' -root"), std::string::npos);
+  InstallAll();
+  RunUninstall(places_, (fs::path(InstallDir()) / "veldaris").string(), getpid());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(ReadText(home_ / ".xscreensaver"), original);
+  EXPECT_FALSE(fs::exists(home_ / ".xscreensaver.veldaris-new"));
+}
+
+TEST(ScreensaverList, UninstallRemovesOnlyTheProgramsOwnLine) {
+  const std::string cmd = "'/s/veldaris.scr' -root";
+  // Undoing the insertion gives back the file the installer found.
+  for (const char* before :
+       {"", "lock: False\n", "programs:\t\\\n  a -root \\n\\\n\nx: 1\n", "a: 1\nprograms:\n  b -root \\n\\\n"}) {
+    const std::string installed = setup::WithScreensaverEntry(before, cmd);
+    ASSERT_NE(installed, before);
+    EXPECT_EQ(WithoutScreensaverEntry(installed, cmd), before) << installed;
+  }
+  // As xscreensaver writes the list again: the line goes, whether enabled or not, the rest stays.
+  const struct {
+    const char* config;
+    const char* expected;
+  } cases[] = {
+      {"programs:\t\\\n  a -root \\n\\\n  \"Veldaris\" '/s/veldaris.scr' -root \\n\\\n  b -root \\n\\\n\n",
+       "programs:\t\\\n  a -root \\n\\\n  b -root \\n\\\n\n"},
+      {"programs:\t\\\n-\t\"Veldaris\"\t'/s/veldaris.scr' -root\t\\n\\\n  b -root\n", "programs:\t\\\n  b -root\n"},
+      // Other commands, or ours outside the list, are not the installer's line.
+      {"programs:\t\\\n  \"Veldaris\" '/s/veldaris.scr' -root -fast \\n\\\n  b \\n\\\n\n", nullptr},
+      {"programs:\t\\\n  b -root \\n\\\n\nnote: '/s/veldaris.scr' -root\n", nullptr},
+      {"other: '/s/veldaris.scr' -root\n", nullptr},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithoutScreensaverEntry(c.config, cmd), c.expected ? c.expected : c.config) << c.config;
 }
 
 TEST(SelfDeleteScript, QuotesThePathForTheShell) {
