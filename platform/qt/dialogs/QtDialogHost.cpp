@@ -196,8 +196,10 @@ class QtDialog : public dialog::Dialog {
     auto* c = As<QComboBox>(id);
     if (!c) return -1;
     QSignalBlocker block(c);
+    // Adding never selects (Qt would select the first row added to an empty box).
+    const int selected = c->currentIndex();
     c->addItem(FromProgramText(text), QVariant(qlonglong(0)));
-    c->setCurrentIndex(-1 + (c->currentIndex() >= 0 ? c->currentIndex() + 1 : 0));
+    c->setCurrentIndex(selected);
     return c->count() - 1;
   }
   void SetComboItemData(int id, int row, intptr_t data) override {
