@@ -273,6 +273,60 @@ TEST(City, MarkersShrinkOutOfViewWithAltitudeAndOnlyFacingCellsDraw) {
   EXPECT_EQ(MarkersAt(f, -(kGlobeRadius + 100)), 0);
 }
 
+// Camera `altitude` above (lon, lat) of the turned Earth looking at the centre, the pointer in
+// the middle of the view: one frame while the globe has the mouse.
+void PointAt(CityFixture& f, float lonDeg, float latDeg, float altitude, float earthAngle) {
+  const float lat = latDeg * kDeg, az = lonDeg * kDeg + earthAngle, d = kGlobeRadius + altitude;
+  record::Writer w;
+  const size_t start = w.Begin(CCamera::kRecordTag);
+  const Vector3 eye{d * std::cos(lat) * std::cos(az), d * std::sin(lat), d * std::cos(lat) * std::sin(az)};
+  for (const Vector3& v : {eye, Vector3{0, 0, 0}, Vector3{0, 1, 0}}) {
+    w.F32(v.x);
+    w.F32(v.y);
+    w.F32(v.z);
+  }
+  w.End(start);
+  ASSERT_EQ(f.camera.Load({w.Data(), w.Size()}).status, 0);
+  const os::Message m = os::EncodeInput(os::MouseMoveInput(512, 384, 0));
+  f.camera.Message(1, m.message, m.wParam, m.lParam);
+  f.camera.Update(0, earthAngle);
+  scene::CaptureState() = scene::kCaptureGlobe;
+  f.city->Draw(*f.scene.device, 0.016f, earthAngle);
+}
+
+TEST(City, PointerFindsThePlaceAndCountryUnderItOnTheTurningEarth) {
+  CityFixture f;
+  const int alpha = f.Country("Alpha"), beta = f.Country("Beta");
+  struct Case {
+    float lon, lat, altitude, earthAngle;
+    int place, country;
+  } cases[] = {
+      {20, 10, 5, 0, 1, alpha},      // on Aville
+      {20, 10, 5, 3.0f, 1, alpha},   // the same with the Earth turned far round
+      {20, 10, 5, -2.5f, 1, alpha},  // and the other way
+      {22, 12, 5, 0, 2, alpha},      // Deep, below sea level
+      {21, 11, 5, 0, -1, alpha},     // between them at a low altitude: the outline's country
+      {21, 11, 2000, 0, 1, alpha},   // from far away the search box reaches the bigger place
+      {-42, -3, 5, 1.0f, -1, beta},  // only the outline
+      {0, 0, 5, 0, -1, -1},          // open sea
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lon) + "," + std::to_string(c.lat) + " alt " + std::to_string(c.altitude));
+    PointAt(f, c.lon, c.lat, c.altitude, c.earthAngle);
+    EXPECT_EQ(f.city->HoveredPlace(), c.place);
+    EXPECT_EQ(f.city->HoveredCountry(), c.country);
+    EXPECT_TRUE(f.city->CrossDrawn());
+    EXPECT_GT(f.city->Label(CCity::kPointerLabel)->TextVertexCount(), 0);
+    EXPECT_EQ(f.city->Label(CCity::kPlaceLabel)->TextVertexCount() > 0, c.place > 0);
+    EXPECT_EQ(f.city->Label(CCity::kCountryLabel)->TextVertexCount() > 0, c.country > 0);
+  }
+  // Without the mouse nothing is searched.
+  scene::CaptureState() = scene::kCaptureNone;
+  f.city->Draw(*f.scene.device, 0.016f, 0);
+  EXPECT_EQ(f.city->HoveredPlace(), -1);
+  EXPECT_FALSE(f.city->CrossDrawn());
+}
+
 TEST(Lists, CityListSortsBySignedAltitudeAndUnsignedPopulation) {
   scene::Switches() = {};
   CityFixture f;
