@@ -35,7 +35,8 @@ struct SkyState;
 }
 namespace globe {
 class LandHeights;
-}
+class TerrainEngine;
+}  // namespace globe
 
 class CGlobe : public ICameraOwner {
  public:
@@ -110,6 +111,7 @@ class CGlobe : public ICameraOwner {
   const globe::PatchSurface& Surface() const { return surface_; }
   // Heights of the drawn surface for the layers that lie on it.
   const TerrainHeights& Heights() const;
+  const globe::TerrainEngine* Terrain() const { return terrain_.get(); }
   // The border arcs: the overlay and the outlines the country lookup is built on.
   const globe::CBorders& Borders() const { return borders_; }
   // The great-circle measurements (clicks go there while the distance switch is on).
@@ -158,6 +160,8 @@ class CGlobe : public ICameraOwner {
   globe::SurfaceColourTable colourTable_;
   globe::PatchSurface surface_;
   std::unique_ptr<globe::LandHeights> landHeights_;
+  // Draws the surface; null when it could not be created (the patch mesh stands in).
+  std::unique_ptr<globe::TerrainEngine> terrain_;
   globe::CBorders borders_;
   std::unique_ptr<globe::CDistance> distance_;
   std::unique_ptr<CCamera> camera_;
