@@ -49,6 +49,8 @@ struct DialogTemplate {
   std::string caption;
   int width = 0, height = 0;  // client area
   std::vector<ControlTemplate> controls;
+  // Centred on the screen and kept above other windows, instead of placed by the window manager.
+  bool centredOnTop = false;
 
   // The control with this id, or null.
   const ControlTemplate* Find(int controlId) const;

@@ -23,8 +23,8 @@ DialogTemplate Setup() {
                             C(kStartMenu, K::kCheckBox, "Add To Start Menu", 22, 124, 300, 22),
                             C(kDesktop, K::kCheckBox, "Create Shortcut on Desktop", 22, 150, 300, 22),
                             C(kScreensaver, K::kCheckBox, "Set as Screensaver", 22, 176, 300, 22),
-                            C(kInstall, K::kDefPushButton, "Install", 236, 210, 90, 30),
-                            C(kCancel, K::kPushButton, "CANCEL", 336, 210, 90, 30),
+                            C(kInstall, K::kDefPushButton, "Install", 228, 210, 90, 30),
+                            C(kCancel, K::kPushButton, "CANCEL", 328, 210, 90, 30),
                         }};
 }
 
@@ -53,13 +53,18 @@ DialogTemplate Uninstall() {
                         }};
 }
 
+DialogTemplate CentredOnTop(DialogTemplate t) {
+  t.centredOnTop = true;
+  return t;
+}
+
 }  // namespace
 
 const DialogTemplate* FindInstallDialog(int id) {
   // Built once and never destroyed, like every template of the program.
   static const DialogTemplate* const setup = new DialogTemplate(Setup());
-  static const DialogTemplate* const finished = new DialogTemplate(Finished());
-  static const DialogTemplate* const uninstall = new DialogTemplate(Uninstall());
+  static const DialogTemplate* const finished = new DialogTemplate(CentredOnTop(Finished()));
+  static const DialogTemplate* const uninstall = new DialogTemplate(CentredOnTop(Uninstall()));
   switch (id) {
     case kSetup:
       return setup;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -467,6 +469,11 @@ class QtDialogHost : public dialog::DialogHost {
       window.done(0);
     });
     window.setFixedSize(t.width, t.height);
+    if (t.centredOnTop) {
+      window.setWindowFlag(Qt::WindowStaysOnTopHint);
+      if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->geometry().center() - window.rect().center());
+    }
     window.onReject = [&] {
       d.Send(Command(dialog::IDCANCEL, dialog::BN_CLICKED));
       if (!ended) {
