@@ -18,7 +18,7 @@ PACKAGES=(
   # data pipeline
   libnetcdf-dev libshp-dev nlohmann-json3-dev ca-certificates
   # misc
-  python3 time
+  python3 time desktop-file-utils
 )
 
 command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
