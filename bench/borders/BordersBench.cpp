@@ -16,7 +16,7 @@
 #include "resources/Pack.h"
 #include "shell/scenepart/SceneSwitches.h"
 #ifdef VELDARIS_BENCH_GL
-#include "GlTestDevice.h"
+#include "tests/support/GlTestDevice.h"
 #endif
 
 namespace {
