@@ -70,10 +70,11 @@ class GlobeLayers : public ::testing::Test {
     globe_->Draw(device_.get(), 0.02f);
     device_->EndScene();
   }
+  // Line lists of the surface layers (the pointer's cross, in screen space, is not one of them).
   std::vector<const gfx::RecordedDraw*> Lines() const {
     std::vector<const gfx::RecordedDraw*> lines;
     for (const auto& d : device_->Draws())
-      if (d.type == gfx::PrimitiveType::LineList) lines.push_back(&d);
+      if (d.type == gfx::PrimitiveType::LineList && d.fvf == gfx::kFvfColor) lines.push_back(&d);
     return lines;
   }
 
