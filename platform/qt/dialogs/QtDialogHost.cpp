@@ -106,7 +106,8 @@ class QtDialog : public dialog::Dialog {
   QWidget* Root() const { return root_; }
 
   int TemplateId() const override { return template_.id; }
-  dialog::WindowHandle Handle() const override { return static_cast<dialog::WindowHandle>(root_->winId()); }
+  // The top-level window: asking a child for its id would make it a native window.
+  dialog::WindowHandle Handle() const override { return static_cast<dialog::WindowHandle>(root_->window()->winId()); }
   void End(intptr_t result) override {
     if (end_) end_(result);
   }
