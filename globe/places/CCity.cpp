@@ -169,6 +169,9 @@ void CCity::CreateWidgets() {
 
   auto camera = std::make_unique<CButton>(manager);
   camera->Create(CButton::kTextStyle, 2.15f, 0.25f, 0.005f, 80, kClockBackground, kClockFrame, kClockText);
+  // Under the clock, out of the globe's way. Created after the first window, this label never
+  // finds its record in a saved state, so it always starts here.
+  camera->PlaceAt(3.9f, 4.2f, 15.0f);
   cameraLabel_ = add(std::move(camera), kCameraLabel);
 
   // The windows start hidden, as their tool-bar buttons start released; a saved state shows

@@ -51,7 +51,7 @@ TEST(ViewerScreenshot, FirstStartShowsTheShippedViewAndSavesIt) {
                               " XDG_CONFIG_HOME=" + (dir / "config").string() +
                               " XDG_RUNTIME_DIR=" + (dir / "runtime").string() +
                               " LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb VELDARIS_FIXED_TIME=2024-03-20T12:00:00"
-                              " VELDARIS_FRAMES=3 VELDARIS_SCREENSHOT=" +
+                              " VELDARIS_FRAMES=10 VELDARIS_SCREENSHOT=" +
                               shot + " " VELDARIS_EXECUTABLE " /t";
   ASSERT_EQ(std::system(command.c_str()), 0);
   uint32_t w = 0, h = 0;
@@ -61,7 +61,8 @@ TEST(ViewerScreenshot, FirstStartShowsTheShippedViewAndSavesIt) {
   ASSERT_GE(h, 240u);
   auto luma = [](uint32_t c) { return (2 * (c >> 16 & 0xFF) + 5 * (c >> 8 & 0xFF) + (c & 0xFF)) / 8; };
   // A first start shows the shipped view: from behind the Earth's night side, the sun standing
-  // above the top right edge of the globe, its light on the rim, stars around.
+  // above the top right edge of the globe, its light on the rim, stars around. (The frames let
+  // the shipped widgets fly in from the middle to their places at the edges.)
   size_t lit = 0, dark = 0, blueish = 0, centre = 0;
   for (uint32_t y = h * 3 / 8; y < h * 5 / 8; ++y)
     for (uint32_t x = w * 3 / 8; x < w * 5 / 8; ++x) {

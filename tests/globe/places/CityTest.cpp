@@ -101,6 +101,7 @@ TEST(City, CapitalsFromKindOrNameAndWidgetsInTheirOrder) {
   EXPECT_EQ(f.city->Label(257)->TopColour(), 0xA080C0C0u);
   EXPECT_EQ(f.city->Label(258)->TopColour(), 0xC0C0C080u);
   EXPECT_FLOAT_EQ(f.city->Label(265)->Width(), 2.15f);
+  EXPECT_GT(f.city->Label(265)->TargetX(), 0);  // to the right, out of the globe's way
   EXPECT_FLOAT_EQ(f.city->CityListWindow()->Width(), 25.0f);
   EXPECT_FLOAT_EQ(f.city->InfoWindow()->Height(), 25.0f);
   EXPECT_EQ(f.city->CityListWindow()->ToolBarButton(), kToolCity);
