@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -367,6 +369,8 @@ class QtDialog : public dialog::Dialog {
         break;
       case ControlKind::kEdit: {
         auto* e = new QLineEdit(FromProgramText(c.text), root_);
+        if (c.style & dialog::kStyleNumber)
+          e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         QObject::connect(e, &QLineEdit::textEdited, e, [this, id] { Send(Command(id, dialog::EN_CHANGE)); });
         w = e;
         break;
