@@ -136,8 +136,9 @@ struct Table {
 };
 
 const Table& Templates() {
-  static const Table table;  // built on first use, never destroyed before exit
-  return table;
+  // Built on first use and kept until the process ends (never destroyed).
+  static const Table* const table = new Table();
+  return *table;
 }
 
 }  // namespace
