@@ -107,7 +107,7 @@ void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
   NodeRecord& rec = level.Node(level.Slot(hx, hy));
   const int32_t step = level.Step();
   const float r = kRadius + int16_t(rec[kWordMidHeight]) * 0.1f;
-  const Vector3 p = Vec3TransformCoord(grid_.Direction(hx + step, hy + step) * r, world_);
+  const Vector3 p = Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + step), hy + step)) * r, world_);
   const Vector3 toEye = eye_ - p;
   const float distSq = Vec3LengthSq(toEye);
   if (code == CViewFrustum::kIntersecting) {
@@ -280,7 +280,7 @@ uint16_t TerrainEngine::Vertex(int i, int32_t hx, int32_t hy) {
   uint32_t& entry = reuse_[size_t(i)][slot];
   if ((entry >> 16) == stamp_) return uint16_t(entry);
   TerrainVertex v;
-  const Vector3 dir = grid_.Direction(wx, hy);
+  const Vector3& dir = level.Direction(slot);
   v.position = dir * (kRadius + level.Height(slot) * scale_);
   v.normal = dir;
   const float cell = float(levels_.back()->Cell());

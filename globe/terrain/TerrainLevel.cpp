@@ -25,13 +25,26 @@ TerrainLevel::TerrainLevel(int level, const TerrainGrid& grid)
   tagX_.assign(n, -1);
   tagY_.assign(n, -1);
   height_.assign(n, 0);
+  direction_.assign(n, Vector3{});
   error_.assign(n, 0);
   nodes_.assign(n, NodeRecord{});
   low_.assign(n, 0);
   high_.assign(n, 0);
+  const int32_t across = grid.halvesAcross;
+  acrossMask_ = (across & (across - 1)) == 0 ? across - 1 : -1;
+  UpdatePhases();
 }
 
-int32_t TerrainLevel::Wrap(int32_t hx) const { return FloorMod(hx, grid_->halvesAcross); }
+void TerrainLevel::UpdatePhases() {
+  rowBase_ = oy_ >> level_;
+  rowPhase_ = FloorMod(rowBase_, rows_);
+  colPhase_ = whole_ ? 0 : FloorMod(FloorDiv(ox_, Step()), columns_);
+}
+
+int32_t TerrainLevel::Wrap(int32_t hx) const {
+  if (acrossMask_ >= 0) return hx & acrossMask_;
+  return FloorMod(hx, grid_->halvesAcross);
+}
 
 bool TerrainLevel::Recentre(double focusX, double focusY) {
   const int32_t cell = Cell();
@@ -58,6 +71,7 @@ bool TerrainLevel::Recentre(double focusX, double focusY) {
   if (ox == ox_ && oy == oy_ && !tagX_.empty() && tagX_[0] >= 0) return false;
   ox_ = ox;
   oy_ = oy;
+  UpdatePhases();
   return true;
 }
 
@@ -74,6 +88,7 @@ size_t TerrainLevel::Refresh(const HeightFunction& height, float minError) {
       tagX_[slot] = hx;
       tagY_[slot] = hy;
       height_[slot] = height(hx, hy);
+      direction_[slot] = grid_->Direction(hx, hy);
       changed.push_back(slot);
     }
   }
@@ -167,15 +182,17 @@ bool TerrainLevel::HoldsNode(int32_t hx, int32_t hy, int margin) const {
 }
 
 size_t TerrainLevel::Slot(int32_t hx, int32_t hy) const {
-  const int32_t step = Step();
   int32_t col;
   if (whole_) {
-    col = hx / step;
+    col = hx >> level_;
   } else {
-    const int64_t k = FloorMod(int64_t(hx) - ox_, grid_->halvesAcross) / step;
-    col = FloorMod(FloorDiv(ox_, step) + k, columns_);
+    const int32_t dx = acrossMask_ >= 0 ? (hx - ox_) & acrossMask_ : FloorMod(int64_t(hx) - ox_, grid_->halvesAcross);
+    col = (dx >> level_) + colPhase_;
+    if (col >= columns_) col -= columns_;
   }
-  return size_t(FloorMod(hy / step, rows_)) * size_t(columns_) + size_t(col);
+  int32_t row = (hy >> level_) - rowBase_ + rowPhase_;
+  if (row >= rows_) row -= rows_;
+  return size_t(row) * size_t(columns_) + size_t(col);
 }
 
 void TerrainLevel::ClearFlags() {

@@ -75,6 +75,8 @@ class TerrainLevel {
   bool SlotHolds(size_t slot, int32_t hx, int32_t hy) const { return tagX_[slot] == hx && tagY_[slot] == hy; }
 
   float Height(size_t slot) const { return height_[slot]; }
+  // Unit direction of the slot's vertex (model space), kept so that frames need no trigonometry.
+  const Vector3& Direction(size_t slot) const { return direction_[slot]; }
   uint16_t Error(size_t slot) const { return error_[slot]; }
   NodeRecord& Node(size_t slot) { return nodes_[slot]; }
   const NodeRecord& Node(size_t slot) const { return nodes_[slot]; }
@@ -85,6 +87,9 @@ class TerrainLevel {
   int32_t Wrap(int32_t hx) const;
 
  private:
+  void UpdatePhases();
+
+ private:
   int level_;
   const TerrainGrid* grid_;
   bool whole_;
@@ -92,8 +97,12 @@ class TerrainLevel {
   int32_t columns_, rows_;  // vertex slots
   int32_t ox_ = 0, oy_ = 0;
   bool placed_ = false;
+  // Ring-buffer phases of the origin, so that finding a slot needs no division.
+  int32_t rowBase_ = 0, rowPhase_ = 0, colPhase_ = 0;
+  int32_t acrossMask_ = -1;  // halves across - 1 when that is a power of two
   std::vector<int32_t> tagX_, tagY_;
   std::vector<float> height_;
+  std::vector<Vector3> direction_;
   std::vector<uint16_t> error_;
   std::vector<NodeRecord> nodes_;
   std::vector<float> low_, high_;  // height range below each node

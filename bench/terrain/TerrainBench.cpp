@@ -1,0 +1,118 @@
+// The terrain engine per frame on the recording device: refinement and emission at the named
+// views, the recentring step when the camera moves on (the largest per-frame stall of the
+// engine: rows that scroll into the windows are read and their errors computed), and the
+// engine's construction. Uses the shipped land grid (skipped without generated data).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "globe/ElevationSource.h"
+#include "globe/terrain/TerrainEngine.h"
+#include "platform/gfx/RecordingDevice.h"
+#include "shell/scenepart/CViewFrustum.h"
+
+namespace {
+
+constexpr float kR = globe::TerrainEngine::kRadius;
+constexpr float kEarthAngle = 1.3f;
+
+std::unique_ptr<gfx::RecordingDevice> Device() {
+  gfx::PresentParameters p;
+  p.backBufferWidth = 1024;
+  p.backBufferHeight = 768;
+  return std::make_unique<gfx::RecordingDevice>(p, gfx::DeviceCaps{}, 64u << 20,
+                                                gfx::DisplayMode{1024, 768, 60, gfx::Format::X8R8G8B8});
+}
+
+bool OpenLand(globe::ElevationSource* land) {
+  const std::string data = std::string(VELDARIS_SOURCE_DIR) + "/data/";
+  return land->Open(data + "globe16384.lan") || land->Open(data + "globe02048.lan");
+}
+
+Vector3 Over(float latDeg, float lonDeg, float distance) {
+  const float lat = latDeg * kDegToRad, az = lonDeg * kDegToRad + kEarthAngle;
+  return {distance * std::cos(lat) * std::cos(az), distance * std::sin(lat), distance * std::cos(lat) * std::sin(az)};
+}
+
+struct View {
+  Vector3 eye, target;
+};
+// 0 whole Earth, 1 the Himalaya from 2,000 km, 2 the Alps at the horizon from 300 km.
+View NamedView(int i) {
+  switch (i) {
+    case 0:
+      return {Over(20, 15, 260), {0, 0, 0}};
+    case 1:
+      return {Over(20, 86, kR + 20), Over(29, 86, kR)};
+    default:
+      return {Over(43.5f, 7.5f, kR + 3), Over(47, 11, kR)};
+  }
+}
+
+Matrix4 ViewMatrix(const View& v) {
+  const Vector3 dir = Vec3Normalize(v.target - v.eye);
+  return MatrixLookAtLH(v.eye, v.target, Vec3Normalize(Vec3Cross(Vec3Cross(dir, {0, 1, 0}), dir)));
+}
+
+void RefineAndEmit(benchmark::State& state) {
+  globe::ElevationSource land;
+  if (!OpenLand(&land)) {
+    state.SkipWithError("generated data missing");
+    return;
+  }
+  auto engine = globe::TerrainEngine::Create(&land, {});
+  auto dev = Device();
+  CViewFrustum frustum{1024, 768};
+  const View v = NamedView(int(state.range(0)));
+  frustum.Update(ViewMatrix(v));
+  const Matrix4 world = MatrixRotationY(3.14159265f - kEarthAngle);
+  engine->Draw(dev.get(), world, v.eye, &frustum);  // windows settle on the focus
+  for (auto _ : state) {
+    dev->ClearRecords();
+    engine->Draw(dev.get(), world, v.eye, &frustum);
+  }
+  state.counters["triangles"] = double(engine->Triangles());
+  state.counters["batches"] = double(engine->Batches());
+  state.counters["nodes"] = double(engine->NodesEvaluated());
+}
+BENCHMARK(RefineAndEmit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The camera moving on over the Alps at a screensaver pace: each step shifts the focus by
+// about two finest nodes, so the finest windows scroll and read new rows.
+void RecentreStep(benchmark::State& state) {
+  globe::ElevationSource land;
+  if (!OpenLand(&land)) {
+    state.SkipWithError("generated data missing");
+    return;
+  }
+  auto engine = globe::TerrainEngine::Create(&land, {});
+  auto dev = Device();
+  CViewFrustum frustum{1024, 768};
+  const Matrix4 world = MatrixRotationY(3.14159265f - kEarthAngle);
+  float lon = 7.5f;
+  for (auto _ : state) {
+    lon += 0.05f;
+    const View v{Over(43.5f, lon, kR + 3), Over(47, lon + 3.5f, kR)};
+    frustum.Update(ViewMatrix(v));
+    dev->ClearRecords();
+    engine->Draw(dev.get(), world, v.eye, &frustum);
+  }
+}
+BENCHMARK(RecentreStep)->Unit(benchmark::kMillisecond);
+
+void Create(benchmark::State& state) {
+  globe::ElevationSource land;
+  if (!OpenLand(&land)) {
+    state.SkipWithError("generated data missing");
+    return;
+  }
+  for (auto _ : state) {
+    auto engine = globe::TerrainEngine::Create(&land, {});
+    benchmark::DoNotOptimize(engine.get());
+  }
+}
+BENCHMARK(Create)->Unit(benchmark::kMillisecond);
+
+}  // namespace
