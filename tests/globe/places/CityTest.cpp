@@ -38,7 +38,7 @@ struct CityFixture {
   RectangleShapes shapes;
   std::unique_ptr<CCity> city;
 
-  explicit CityFixture(int extraPlaces = 0) {
+  explicit CityFixture(int extraPlaces = 0, shell::RunMode mode = shell::RunMode::Viewer) {
     files["pack\\country.bin"] =
         CountryFile({{"World", "", "The world.", "Everything.", 6e9f, 5e8f, 1.5e8f, 0, 0},
                      {"Alpha", "Aville", "Alpha's past.", "Alpha's trade.", 1e6f, 1000, 900, 10 * kDeg, 20 * kDeg},
@@ -59,6 +59,7 @@ struct CityFixture {
     around.font = scene.font.get();
     around.widgets = scene.manager.get();
     around.outlines = &shapes;
+    around.runMode = mode;
     around.readFile = [this](const char* name, std::vector<unsigned char>* out) {
       auto it = files.find(name);
       if (it == files.end()) return 0;
@@ -321,6 +322,11 @@ TEST(City, PointerFindsThePlaceAndCountryUnderItOnTheTurningEarth) {
     EXPECT_EQ(f.city->Label(CCity::kPlaceLabel)->TextVertexCount() > 0, c.place > 0);
     EXPECT_EQ(f.city->Label(CCity::kCountryLabel)->TextVertexCount() > 0, c.country > 0);
   }
+  // The screensaver searches and labels alike but draws no cross.
+  CityFixture saver(0, shell::RunMode::Saver);
+  PointAt(saver, 20, 10, 5, 0);
+  EXPECT_EQ(saver.city->HoveredPlace(), 1);
+  EXPECT_FALSE(saver.city->CrossDrawn());
   // Without the mouse nothing is searched.
   scene::CaptureState() = scene::kCaptureNone;
   f.city->Draw(*f.scene.device, 0.016f, 0);
