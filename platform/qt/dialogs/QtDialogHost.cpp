@@ -1,5 +1,6 @@
 #include "platform/qt/dialogs/QtDialogHost.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -446,6 +447,7 @@ void ColourButton::paintEvent(QPaintEvent*) {
 // A QDialog whose close box and Esc go to a handler instead of closing it directly.
 class HostDialog : public QDialog {
  public:
+  explicit HostDialog(QWidget* parent = nullptr) : QDialog(parent) {}
   std::function<void()> onReject;
 
  protected:
@@ -464,7 +466,8 @@ class QtDialogHost : public dialog::DialogHost {
   intptr_t RunModal(const dialog::DialogTemplate& t, const dialog::Procedure& procedure,
                     dialog::WindowHandle) override {
     if (DialogsSuppressed()) return dialog::IDCANCEL;
-    HostDialog window;
+    // Opened from another dialog (a page's name dialog), it stays above that one.
+    HostDialog window(QApplication::activeModalWidget());
     window.setWindowTitle(FromProgramText(t.caption));
     intptr_t result = dialog::IDCANCEL;
     bool ended = false;
@@ -554,7 +557,7 @@ class QtDialogHost : public dialog::DialogHost {
 
   int MessageBox(dialog::WindowHandle, const std::string& text, const std::string& caption, uint32_t flags) override {
     if (DialogsSuppressed()) return dialog::IDOK;
-    QMessageBox box;
+    QMessageBox box(QApplication::activeModalWidget());
     box.setWindowTitle(FromProgramText(caption));
     box.setText(FromProgramText(text));
     switch (flags & 0xF0) {
@@ -596,7 +599,7 @@ class QtDialogHost : public dialog::DialogHost {
   bool ChooseColour(dialog::WindowHandle, uint32_t* colorref) override {
     if (DialogsSuppressed()) return false;
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, FromColorref(colours_[size_t(i)]));
-    QColorDialog chooser(FromColorref(*colorref));
+    QColorDialog chooser(FromColorref(*colorref), QApplication::activeModalWidget());
     if (onShown_) QTimer::singleShot(0, &chooser, [this, &chooser] { onShown_(&chooser); });
     const bool ok = chooser.exec() == QDialog::Accepted;
     for (int i = 0; i < 16; ++i) colours_[size_t(i)] = ToColorref(QColorDialog::customColor(i));
@@ -608,7 +611,7 @@ class QtDialogHost : public dialog::DialogHost {
 
   bool ChooseFolder(dialog::WindowHandle, const std::string& title, std::string* path) override {
     if (DialogsSuppressed()) return false;
-    QFileDialog chooser(nullptr, FromProgramText(title));
+    QFileDialog chooser(QApplication::activeModalWidget(), FromProgramText(title));
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly, true);
     if (onShown_) QTimer::singleShot(0, &chooser, [this, &chooser] { onShown_(&chooser); });
