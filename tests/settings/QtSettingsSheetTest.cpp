@@ -1,6 +1,6 @@
 // The real settings sheet under a private X server: "/c" through the program entry opens it, a
 // theme is chosen and OK pressed with synthetic input, and the file on disk follows. Each page
-// and the Display Settings dialog are grabbed to PNG (VELDARIS_DIALOG_SHOTS names the folder).
+// the Theme Name dialog and the Display Settings dialog are grabbed to PNG (VELDARIS_DIALOG_SHOTS names the folder).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -85,6 +85,11 @@ TEST(QtSettingsSheet, ConfigModeOpensTheSheetAndOkWritesTheChosenTheme) {
       QTest::mouseClick(shown->findChild<QPushButton*>("control2"), Qt::LeftButton);  // Cancel
       return;
     }
+    if (shown->windowTitle() == "Theme Name") {
+      shots.Take(shown, "theme-name");
+      QTest::mouseClick(shown->findChild<QPushButton*>("control2"), Qt::LeftButton);  // Cancel
+      return;
+    }
     auto* pages = shown->findChild<QTabWidget*>("pages");
     if (!pages) return;  // a message box (an error of Create): left to the timeout below
     ++sheetsShown;
@@ -94,6 +99,7 @@ TEST(QtSettingsSheet, ConfigModeOpensTheSheetAndOkWritesTheChosenTheme) {
     shots.Take(pages->widget(1), "settings-music-page");
     pages->setCurrentIndex(0);
     QTest::mouseClick(shown->findChild<QPushButton*>("control1034"), Qt::LeftButton);
+    QTest::mouseClick(shown->findChild<QPushButton*>("control1050"), Qt::LeftButton);  // Save as, cancelled
 
     auto* themes = shown->findChild<QComboBox*>("control1049");
     ASSERT_NE(themes, nullptr);
@@ -130,7 +136,7 @@ TEST(QtSettingsSheet, ConfigModeOpensTheSheetAndOkWritesTheChosenTheme) {
   EXPECT_EQ(caption, "Veldaris Settings");
   EXPECT_EQ(displayDialogsShown, 1);
   for (const auto& [shot, colours] : shots.taken) EXPECT_GT(colours, 8) << shot;
-  EXPECT_EQ(shots.taken.size(), 3u);
+  EXPECT_EQ(shots.taken.size(), 4u);
 
   const auto bytes = ReadBytes(dir.path() / "Veldaris.ini");
   ASSERT_FALSE(bytes.empty());
