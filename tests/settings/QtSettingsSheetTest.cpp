@@ -1,6 +1,7 @@
 // The real settings sheet under a private X server: "/c" through the program entry opens it, a
-// theme is chosen and OK pressed with synthetic input, and the file on disk follows. Each page
-// the Theme Name dialog and the Display Settings dialog are grabbed to PNG (VELDARIS_DIALOG_SHOTS names the folder).
+// theme is chosen and OK pressed with synthetic input, and the file on disk follows. Each page,
+// the Theme Name dialog and the Display Settings dialog are grabbed to PNG (VELDARIS_DIALOG_SHOTS
+// names the folder).
 #include <gtest/gtest.h>
 
 #include <QApplication>
