@@ -1,5 +1,6 @@
 // Arbitrary bytes as a land grid file: opening (tiled, raw or empty) and paging patches at
-// every level must stay inside the buffers, and PlaneRle must never overrun its output.
+// every level must stay inside the buffers, and PlaneRle must never overrun its output; a
+// terrain engine over the grid pages its tiles for a far and a close view and answers heights.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "globe/OceanGrid.h"
 #include "globe/PlaneRle.h"
 #include "globe/SurfaceSample.h"
+#include "globe/terrain/TerrainEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> plane(globe::kTileBytes);
@@ -27,6 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int level = 0; level < 10; ++level)
       for (int32_t y : {0, 128, 1 << 12})
         for (int32_t x : {0, 256, 1 << 14}) source.ReadPatch(x << level, y << level, level, patch.data());
+    if (auto engine = globe::TerrainEngine::Create(&source, {})) {
+      size_t triangles = 0;
+      for (float dist : {260.0f, 64.0f}) {
+        const Vector3 eye{dist * 0.6f, dist * 0.48f, dist * 0.64f};
+        engine->Update(MatrixRotationY(1.0f), eye, nullptr);
+        engine->Emit([&](const globe::TerrainBatch& b) { triangles += b.indexCount / 3; });
+      }
+      for (float lon : {-3.2f, 0.0f, 3.1416f}) triangles += size_t(engine->Height(lon, 0.4f) > 1e9f);
+    }
   }
   globe::OceanGrid ocean;
   ocean.LoadFile(path);

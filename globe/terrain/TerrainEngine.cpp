@@ -20,7 +20,10 @@ size_t TileCapacity(int levels) { return size_t(11 * 11) * size_t(std::max(level
 }  // namespace
 
 std::unique_ptr<TerrainEngine> TerrainEngine::Create(ElevationSource* land, const Options& options) {
-  if (!land || !land->IsOpen() || land->FullWidth() < 17 || land->FullHeight() < 9) return nullptr;
+  if (!land || !land->IsOpen()) return nullptr;
+  // Real grids are 2^k + 1 wide and half as high; a damaged header describes no usable globe.
+  const int32_t across = land->FullWidth() - 1, down = land->FullHeight() - 1;
+  if (across < 16 || across > 65536 || (across & (across - 1)) != 0 || down != across / 2) return nullptr;
   const TerrainGrid grid = TerrainGrid::Make(double(kRadius) * 6.28, land->FullWidth() - 1, land->FullHeight() - 1);
   if (grid.levels < 1) return nullptr;
   return std::make_unique<TerrainEngine>(land, grid, options);

@@ -315,6 +315,14 @@ TEST(TerrainEngineCreate, NeedsAnOpenLandGrid) {
   ElevationSource closed;
   EXPECT_EQ(TerrainEngine::Create(&closed, {}), nullptr);
   EXPECT_EQ(TerrainEngine::Create(nullptr, {}), nullptr);
+  // A tiled header describing a grid no globe has (1001 x 501) gives no engine.
+  testing::TempDir dir;
+  testing::TiledOptions opt;
+  opt.levels = 1;
+  testing::WriteTiledGrid(dir.File("odd.lan"), 1001, 501, std::vector<uint16_t>(size_t(1001) * 501, 4097), opt);
+  ElevationSource odd;
+  ASSERT_TRUE(odd.Open(dir.File("odd.lan")));
+  EXPECT_EQ(TerrainEngine::Create(&odd, {}), nullptr);
 }
 
 }  // namespace
