@@ -92,6 +92,12 @@ void TerrainEngine::Update(const Matrix4& world, const Vector3& eye, const CView
     for (size_t i = 0; i < levels_.size(); ++i)
       levels_[i]->ComputeNodes(i > 0 ? levels_[i - 1].get() : nullptr, scale_, grid_.CellUnits(int(i)), kRadius);
 
+  // Tangent angles for culling whole nodes behind the globe: the lowest ground is 430 m below
+  // the sea and the highest 8,850 m above it.
+  const float lowest = kRadius - 430 * scale_, highest = kRadius + 8850 * scale_;
+  const float eyeDist = Vec3Length(eye);
+  eyeTangent_ = eyeDist > lowest ? std::acos(lowest / eyeDist) : -1.0f;
+  pointTangent_ = std::acos(lowest / highest);
   for (auto& level : levels_) level->ClearFlags();
   announcements_.clear();
   evaluated_ = 0;
@@ -117,7 +123,7 @@ void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
     code = frustum_ ? frustum_->Classify(p, float(int16_t(rec[kWordRadius]))) : CViewFrustum::kInside;
     const bool beyondHorizon = options_.horizonCulling && Vec3Dot(p, toEye) / std::sqrt(distSq + 0.00001f) <
                                                               -(rec[kWordSubtree] * scale_ * 3.0f + 12.5f);
-    if (beyondHorizon || code == CViewFrustum::kOutside) {
+    if (beyondHorizon || code == CViewFrustum::kOutside || BehindGlobe(p, float(int16_t(rec[kWordRadius])))) {
       rec[kWordFlags] |= kFlagCulled;
       return;
     }
@@ -141,6 +147,18 @@ void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
   if (rec[kWordEastMid] > t) flags |= kFlagEast;
   rec[kWordFlags] |= flags;
   if (flags & kFlagEdges) Announce(i, hx, hy, flags & kFlagEdges);
+}
+
+bool TerrainEngine::BehindGlobe(const Vector3& p, float radius) const {
+  // Seen from the eye, a point at most `highest_` from the centre can rise above the globe's
+  // lowest shell only within the angle of both tangents; a node's sphere widens that by its
+  // angular radius (asin x <= pi x / 2 keeps the bound safe).
+  const float pl = Vec3Length(p);
+  if (!options_.horizonCulling || eyeTangent_ < 0 || pl <= radius) return false;
+  const float node = std::min(1.5708f, 1.5708f * radius / pl);
+  const float limit = eyeTangent_ + pointTangent_ + node;
+  if (limit >= 3.14159f) return false;
+  return Vec3Dot(p, eye_) / (pl * Vec3Length(eye_)) < std::cos(limit);
 }
 
 void TerrainEngine::Announce(int level, int32_t hx, int32_t hy, uint16_t bits) {

@@ -89,6 +89,7 @@ class TerrainEngine : public TerrainHeights {
 
   float GridHeight(int32_t hx, int32_t hy);
   void Evaluate(int level, int32_t hx, int32_t hy, uint16_t code);
+  bool BehindGlobe(const Vector3& p, float radius) const;
   void Announce(int level, int32_t hx, int32_t hy, uint16_t bits);
   void Balance();
   bool Exists(int level, int32_t hx, int32_t hy) const;
@@ -109,6 +110,7 @@ class TerrainEngine : public TerrainHeights {
   Matrix4 world_;
   Vector3 eye_;
   const CViewFrustum* frustum_ = nullptr;
+  float eyeTangent_ = -1, pointTangent_ = 0;
   std::vector<Announcement> announcements_;
   size_t evaluated_ = 0;
 
