@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "globe/TerrainHeights.h"
+#include "platform/gfx/ScopedRenderStates.h"
 #include "resources/Pack.h"
 #include "shell/scenepart/SceneSwitches.h"
 
@@ -43,6 +45,7 @@ bool CBorders::LoadBytes(const unsigned char* data, size_t size, const TerrainHe
   records_.clear();
   vertices_.clear();
   longest_ = 0;
+  overlay_ = DeviceOverlay{};
 
   // Records until fewer than two values remain; a record cut short by the end of the file
   // keeps the points that are there.
@@ -123,13 +126,76 @@ size_t CBorders::GroupIndexCount(int group) const {
   return n;
 }
 
+void CBorders::BuildOverlayBuffers(gfx::Device* device) const {
+  overlay_ = DeviceOverlay{};
+  overlay_.device = device;
+  // Drops whatever was made, so that the device keeps nothing for a path that is not taken.
+  const auto drawFromMemory = [this, device] {
+    overlay_ = DeviceOverlay{};
+    overlay_.device = device;
+    overlay_.inMemory = true;
+  };
+  size_t vertexCount = 0, indexCount = 0;
+  for (int g : kOverlayGroups) {
+    vertexCount += GroupVertexCount(g);
+    indexCount += GroupIndexCount(g);
+  }
+  if (indexCount == 0) return;
+  // Written once and never read back; the managed pool keeps them through a device reset.
+  void* vertexData = nullptr;
+  void* indexData = nullptr;
+  if (gfx::Failed(device->CreateVertexBuffer(uint32_t(vertexCount * sizeof(ColorVertex)), gfx::kUsageWriteOnly,
+                                             gfx::kFvfColor, gfx::Pool::Managed, &overlay_.vertices)) ||
+      gfx::Failed(device->CreateIndexBuffer(uint32_t(indexCount * sizeof(uint16_t)), gfx::kUsageWriteOnly,
+                                            gfx::Format::Index16, gfx::Pool::Managed, &overlay_.indices)) ||
+      !overlay_.vertices || !overlay_.indices || gfx::Failed(overlay_.vertices->Lock(0, 0, &vertexData, 0)) ||
+      !vertexData) {
+    drawFromMemory();
+    return;
+  }
+  if (gfx::Failed(overlay_.indices->Lock(0, 0, &indexData, 0)) || !indexData) {
+    overlay_.vertices->Unlock();
+    drawFromMemory();
+    return;
+  }
+  auto* v = static_cast<ColorVertex*>(vertexData);
+  auto* i = static_cast<uint16_t*>(indexData);
+  BufferDraw next;
+  for (int g : kOverlayGroups)
+    for (const Batch& b : groups_[g]) {
+      if (b.indices.empty()) continue;
+      next.vertexCount = uint32_t(b.vertices.size());
+      next.lineCount = uint32_t(b.indices.size() / 2);
+      std::memcpy(v + next.baseVertex, b.vertices.data(), b.vertices.size() * sizeof(ColorVertex));
+      std::memcpy(i + next.startIndex, b.indices.data(), b.indices.size() * sizeof(uint16_t));
+      overlay_.draws.push_back(next);
+      next.baseVertex += next.vertexCount;
+      next.startIndex += uint32_t(b.indices.size());
+    }
+  overlay_.vertices->Unlock();
+  overlay_.indices->Unlock();
+}
+
 void CBorders::DrawOverlay(gfx::Device* device) const {
   if (!device || !scene::Switches().borders) return;
-  device->SetVertexShader(gfx::kFvfColor);
-  for (int g : kOverlayGroups)
-    for (const Batch& b : groups_[g])
-      DrawLineList(device, b.vertices.data(), uint32_t(b.vertices.size()), b.indices.data(),
-                   uint32_t(b.indices.size() / 2));
+  if (overlay_.device != device) BuildOverlayBuffers(device);
+  gfx::ScopedRenderStates states(*device);
+  states.SetVertexShader(gfx::kFvfColor);
+  if (overlay_.inMemory) {
+    for (int g : kOverlayGroups)
+      for (const Batch& b : groups_[g])
+        DrawLineList(device, b.vertices.data(), uint32_t(b.vertices.size()), b.indices.data(),
+                     uint32_t(b.indices.size() / 2));
+    return;
+  }
+  if (overlay_.draws.empty()) return;
+  device->SetStreamSource(0, overlay_.vertices.get(), sizeof(ColorVertex));
+  for (const BufferDraw& d : overlay_.draws) {
+    device->SetIndices(overlay_.indices.get(), d.baseVertex);
+    device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, 0, d.vertexCount, d.startIndex, d.lineCount);
+  }
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
 }
 
 bool CBorders::DrawableRecord(int index) const {
@@ -138,8 +204,9 @@ bool CBorders::DrawableRecord(int index) const {
 
 void CBorders::DrawRecords(gfx::Device* device, int count, const int* records) const {
   if (!device || !records) return;
-  device->SetVertexShader(gfx::kFvfColor);
-  device->SetTexture(0, nullptr);
+  gfx::ScopedRenderStates states(*device);
+  states.SetVertexShader(gfx::kFvfColor);
+  states.SetTexture(0, nullptr);
   const uint32_t maxLines = uint32_t(stripIndices_.size() / 2);
   for (int i = 0; i < count; ++i) {
     if (!DrawableRecord(records[i])) continue;

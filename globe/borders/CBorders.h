@@ -6,6 +6,7 @@
 // File units: x = longitude x 100 (-18000..18000), y = -(latitude x 100) (south positive).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "globe/GlobeVertices.h"
@@ -45,9 +46,13 @@ class CBorders {
   bool LoadBytes(const unsigned char* data, size_t size, const TerrainHeights* heights);
 
   // While the scene's borders switch is on: groups 2, 3 and 7 as line lists. The caller sets
-  // the Earth rotation as world matrix, lighting off and the depth bias.
+  // the Earth rotation as world matrix, lighting off and the depth bias. The lines go into
+  // vertex and index buffers of the device at the first draw on it and are drawn from there
+  // afterwards; when the buffers cannot be made they are drawn from memory every frame.
+  // Leaves no stream or index buffer bound, like a draw from memory.
   void DrawOverlay(gfx::Device* device) const;
-  // Each listed record as a white line strip; unknown numbers are skipped.
+  // Each listed record as a white line strip; unknown numbers are skipped. The vertex format
+  // and texture 0 are put back afterwards.
   void DrawRecords(gfx::Device* device, int count, const int* records) const;
   // Box over the listed records' points (the empty box when there are none).
   Box BoundingBox(int count, const int* records) const;
@@ -76,8 +81,22 @@ class CBorders {
     std::vector<uint16_t> indices;
   };
 
+  // One draw of the overlay out of the device buffers: a batch of one group.
+  struct BufferDraw {
+    uint32_t baseVertex = 0, vertexCount = 0, startIndex = 0, lineCount = 0;
+  };
+  // The overlay's lines as device resources, made at the first draw on a device.
+  struct DeviceOverlay {
+    const gfx::Device* device = nullptr;  // what the buffers were made on; null before
+    bool inMemory = false;                // the buffers could not be made: draw from memory
+    std::unique_ptr<gfx::VertexBuffer> vertices;
+    std::unique_ptr<gfx::IndexBuffer> indices;
+    std::vector<BufferDraw> draws;
+  };
+
   void BuildGroups();
   bool DrawableRecord(int index) const;
+  void BuildOverlayBuffers(gfx::Device* device) const;
 
   std::vector<int16_t> values_;  // the file as read
   std::vector<Record> records_;
@@ -85,6 +104,7 @@ class CBorders {
   std::vector<uint16_t> stripIndices_;  // 0,1, 1,2, ... for the longest record
   std::vector<Batch> groups_[kGroups];
   int longest_ = 0;
+  mutable DeviceOverlay overlay_;  // a cache of groups_: drawing stays const
 };
 
 }  // namespace globe

@@ -73,6 +73,7 @@ class Device {
 
   // Selects the vertex format (an OR of Fvf bits) for the following draws.
   virtual HResult SetVertexShader(uint32_t fvf) = 0;
+  virtual HResult GetVertexShader(uint32_t* fvf) = 0;
   virtual HResult SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t stride) = 0;
   virtual HResult SetIndices(IndexBuffer* ib, uint32_t baseVertexIndex) = 0;
 

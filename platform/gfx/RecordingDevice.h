@@ -98,6 +98,11 @@ class RecordingDevice : public Device {
   HResult SetMaterial(const Material& material) override;
   HResult GetMaterial(Material* material) override;
   HResult SetVertexShader(uint32_t fvf) override;
+  HResult GetVertexShader(uint32_t* fvf) override {
+    if (!fvf) return kInvalidCall;
+    *fvf = state_.fvf;
+    return kOk;
+  }
   HResult SetStreamSource(uint32_t stream, VertexBuffer* vb, uint32_t stride) override;
   HResult SetIndices(IndexBuffer* ib, uint32_t baseVertexIndex) override;
   HResult DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount) override;

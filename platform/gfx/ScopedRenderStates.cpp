@@ -34,7 +34,35 @@ HResult ScopedRenderStates::SetStage(uint32_t stage, TextureStageState type, uin
   return device_.SetTextureStageState(stage, type, value);
 }
 
+HResult ScopedRenderStates::SetVertexShader(uint32_t fvf) {
+  if (!fvfSaved_) {
+    if (const HResult hr = device_.GetVertexShader(&fvf_); Failed(hr)) return hr;
+    fvfSaved_ = true;
+  }
+  return device_.SetVertexShader(fvf);
+}
+
+HResult ScopedRenderStates::SetTexture(uint32_t stage, Texture* texture) {
+  if (stage >= kMaxTextureStages) return kInvalidCall;
+  if (!(texturesSaved_ & (1u << stage))) {
+    textures_[stage] = device_.GetTexture(stage);
+    texturesSaved_ |= 1u << stage;
+  }
+  return device_.SetTexture(stage, texture);
+}
+
+size_t ScopedRenderStates::ChangedCount() const {
+  size_t textures = 0;
+  for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) textures += (texturesSaved_ >> stage) & 1u;
+  return renderCount_ + stageCount_ + textures + (fvfSaved_ ? 1 : 0);
+}
+
 void ScopedRenderStates::Restore() {
+  for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage)
+    if (texturesSaved_ & (1u << stage)) device_.SetTexture(stage, textures_[stage]);
+  texturesSaved_ = 0;
+  if (fvfSaved_) device_.SetVertexShader(fvf_);
+  fvfSaved_ = false;
   while (stageCount_ > 0) {
     const SavedStageState& s = stages_[--stageCount_];
     device_.SetTextureStageState(s.stage, s.type, s.original);

@@ -1,8 +1,8 @@
 #pragma once
-// Changes render and texture-stage states for the length of a scope. The first change of each
-// state remembers the value it had; the destructor puts back exactly those values and touches
-// nothing else, so a widget can draw with its own states and leave the device as it found it.
-// Storage is inline (no allocation): these are made every frame.
+// Changes render and texture-stage states, the vertex format and bound textures for the length
+// of a scope. The first change of each remembers the value it had; the destructor puts back exactly those values and
+// touches nothing else, so a widget can draw with its own states and leave the device as it found it. Storage is inline
+// (no allocation): these are made every frame.
 #include <array>
 #include <cstddef>
 
@@ -25,11 +25,14 @@ class ScopedRenderStates {
   // the capacity above: a change that could not be undone is never made.
   HResult Set(RenderState state, uint32_t value);
   HResult SetStage(uint32_t stage, TextureStageState type, uint32_t value);
+  HResult SetVertexShader(uint32_t fvf);
+  // The texture bound before must outlive the scope (it is bound again at the end).
+  HResult SetTexture(uint32_t stage, Texture* texture);
 
   // Puts back every remembered value now, newest first, and forgets them.
   void Restore();
 
-  size_t ChangedCount() const { return renderCount_ + stageCount_; }
+  size_t ChangedCount() const;
 
  private:
   struct SavedRenderState {
@@ -47,6 +50,10 @@ class ScopedRenderStates {
   std::array<SavedStageState, kMaxStageStates> stages_;
   size_t renderCount_ = 0;
   size_t stageCount_ = 0;
+  std::array<Texture*, kMaxTextureStages> textures_{};
+  uint32_t texturesSaved_ = 0;  // bit per stage
+  uint32_t fvf_ = 0;
+  bool fvfSaved_ = false;
 };
 
 }  // namespace gfx

@@ -60,6 +60,11 @@ class GlDevice : public gfx::Device {
   HResult SetMaterial(const gfx::Material& m) override;
   HResult GetMaterial(gfx::Material* m) override;
   HResult SetVertexShader(uint32_t fvf) override;
+  HResult GetVertexShader(uint32_t* fvf) override {
+    if (!fvf) return gfx::kInvalidCall;
+    *fvf = state_.fvf;
+    return gfx::kOk;
+  }
   HResult SetStreamSource(uint32_t stream, gfx::VertexBuffer* vb, uint32_t stride) override;
   HResult SetIndices(gfx::IndexBuffer* ib, uint32_t baseVertexIndex) override;
   HResult DrawPrimitive(gfx::PrimitiveType type, uint32_t startVertex, uint32_t count) override;

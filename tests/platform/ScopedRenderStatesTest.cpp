@@ -47,6 +47,28 @@ TEST_F(ScopedRenderStatesTest, RestoresTheFirstOriginalOfWhatItChangedAndNothing
   EXPECT_EQ(Ts(1, TextureStageState::ColorOp), kTopDisable) << "stage 1 has its own original";
 }
 
+TEST_F(ScopedRenderStatesTest, PutsBackTheVertexFormatAndTheTexturesItChanged) {
+  std::unique_ptr<Texture> a, b;
+  ASSERT_EQ(dev.CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &a), kOk);
+  ASSERT_EQ(dev.CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &b), kOk);
+  dev.SetVertexShader(kFvfColor | kFvfTex1);
+  dev.SetTexture(0, a.get());
+  {
+    ScopedRenderStates states(dev);
+    EXPECT_EQ(states.SetVertexShader(kFvfColor), kOk);
+    EXPECT_EQ(states.SetTexture(0, nullptr), kOk);
+    EXPECT_EQ(states.SetTexture(0, b.get()), kOk);  // the remembered original stays a
+    EXPECT_EQ(states.SetTexture(1, b.get()), kOk);
+    EXPECT_EQ(states.ChangedCount(), 3u);
+    EXPECT_EQ(dev.State().fvf, kFvfColor);
+    EXPECT_EQ(dev.GetTexture(0), b.get());
+    EXPECT_EQ(states.SetTexture(kMaxTextureStages, b.get()), kInvalidCall);
+  }
+  EXPECT_EQ(dev.State().fvf, kFvfColor | kFvfTex1);
+  EXPECT_EQ(dev.GetTexture(0), a.get());
+  EXPECT_EQ(dev.GetTexture(1), nullptr);
+}
+
 TEST_F(ScopedRenderStatesTest, NestedScopesUnwindInOrder) {
   {
     ScopedRenderStates outer(dev);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "globe/TerrainHeights.h"
@@ -152,14 +153,18 @@ TEST(BordersFile, GroupLongerThanSixteenBitIndicesIsSplitIntoBatches) {
   EXPECT_EQ(b.GroupVertexCount(6), size_t(70000 + 1));
 }
 
-TEST(BordersDraw, OverlayDrawsGroupsTwoThreeSevenOnlyWithTheSwitchOn) {
-  SwitchesGuard guard;
-  // One two-point record per group 0..7.
+// One two-point record per group 0..7, with longitudes telling the groups apart.
+std::vector<unsigned char> OneRecordPerGroup() {
   std::vector<int> values;
   for (int g = 0; g < 8; ++g) values.insert(values.end(), {2, g * 1000 + 1, g * 100, 0, g * 100 + 50, 10});
   std::vector<unsigned char> bytes;
   for (int v : values) bytes.insert(bytes.end(), {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)});
-  const CBorders b = Loaded(bytes);
+  return bytes;
+}
+
+TEST(BordersDraw, OverlayDrawsGroupsTwoThreeSevenOnlyWithTheSwitchOn) {
+  SwitchesGuard guard;
+  const CBorders b = Loaded(OneRecordPerGroup());
 
   auto device = MakeDevice();
   scene::Switches().borders = false;
@@ -184,16 +189,151 @@ TEST(BordersDraw, OverlayDrawsGroupsTwoThreeSevenOnlyWithTheSwitchOn) {
   }
 }
 
+// A recording device that counts buffer creations and can refuse them.
+class BufferCountingDevice : public gfx::RecordingDevice {
+ public:
+  using RecordingDevice::RecordingDevice;
+  HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, gfx::Pool pool,
+                             std::unique_ptr<gfx::VertexBuffer>* out) override {
+    ++created;
+    if (refuseVertices) return gfx::kOutOfMemory;
+    return RecordingDevice::CreateVertexBuffer(length, usage, fvf, pool, out);
+  }
+  HResult CreateIndexBuffer(uint32_t length, uint32_t usage, gfx::Format format, gfx::Pool pool,
+                            std::unique_ptr<gfx::IndexBuffer>* out) override {
+    ++created;
+    if (refuseIndices) return gfx::kOutOfMemory;
+    return RecordingDevice::CreateIndexBuffer(length, usage, format, pool, out);
+  }
+  bool refuseVertices = false, refuseIndices = false;
+  int created = 0;
+};
+
+std::unique_ptr<BufferCountingDevice> MakeCountingDevice() {
+  gfx::PresentParameters p;
+  auto device = std::make_unique<BufferCountingDevice>(p, gfx::DeviceCaps{}, 1u << 20,
+                                                       gfx::DisplayMode{64, 64, 60, gfx::Format::X8R8G8B8});
+  device->BeginScene();
+  return device;
+}
+
+// The drawn picture: every line's two ends (position and colour), in drawing order.
+using LineEnd = std::tuple<float, float, float, uint32_t>;
+std::vector<LineEnd> DrawnLineEnds(const gfx::RecordingDevice& device) {
+  std::vector<LineEnd> ends;
+  for (const gfx::RecordedDraw& d : device.Draws()) {
+    EXPECT_EQ(d.type, gfx::PrimitiveType::LineList);
+    EXPECT_EQ(d.fvf, gfx::kFvfColor);
+    EXPECT_EQ(d.indices.size(), 2 * size_t(d.primitiveCount));
+    for (uint32_t i : d.indices)
+      ends.emplace_back(d.VertexFloat(i, 0), d.VertexFloat(i, 4), d.VertexFloat(i, 8), d.VertexDword(i, 12));
+  }
+  return ends;
+}
+
+// Groups 2, 3 and 7 with more than one record each and a record long enough to need batches.
+std::vector<unsigned char> OverlayFixture() {
+  std::vector<int> values;
+  for (int g : {2, 3, 7, 4, 3, 2})
+    values.insert(values.end(), {3, g * 1000 + 1, g * 100, 0, g * 100 + 50, 10, g * 100 + 70, -20});
+  for (int r = 0; r < 3; ++r) {
+    values.insert(values.end(), {30000, 7002 + r});
+    for (int k = 0; k < 30000; ++k) values.insert(values.end(), {k % 18000, 300 * r + k / 18000 * 100});
+  }
+  values.insert(values.end(), {10000, 3003});
+  for (int k = 0; k < 10000; ++k) values.insert(values.end(), {k, -700});
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.insert(bytes.end(), {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)});
+  return bytes;
+}
+
+TEST(BordersDraw, OverlayIsUploadedOnceAndLaterFramesDrawFromDeviceBuffers) {
+  SwitchesGuard guard;
+  scene::Switches().borders = true;
+  const CBorders b = Loaded(OverlayFixture());
+  ASSERT_GT(b.GroupVertexCount(7), 65536u) << "group 7 must need two batches";
+
+  // What drawing from memory shows, as the reference picture.
+  auto memory = MakeCountingDevice();
+  memory->refuseVertices = true;
+  CBorders reference = Loaded(OverlayFixture());
+  reference.DrawOverlay(memory.get());
+  const std::vector<LineEnd> expected = DrawnLineEnds(*memory);
+  ASSERT_EQ(expected.size(), b.GroupIndexCount(2) + b.GroupIndexCount(3) + b.GroupIndexCount(7));
+
+  auto device = MakeCountingDevice();
+  device->SetVertexShader(gfx::kFvfColorTex);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    device->ClearRecords();
+    b.DrawOverlay(device.get());
+    EXPECT_EQ(device->created, 2) << "one vertex and one index buffer, made at the first frame only";
+    ASSERT_FALSE(device->Draws().empty());
+    for (const gfx::RecordedDraw& d : device->Draws())
+      EXPECT_EQ(d.source, gfx::DrawRequest::Source::IndexedPrimitive) << "no vertices sent from memory";
+    EXPECT_EQ(DrawnLineEnds(*device), expected);
+    // Nothing left bound that the next draw could pick up; the caller's vertex format is back.
+    EXPECT_EQ(device->State().stream, nullptr);
+    EXPECT_EQ(device->State().indices, nullptr);
+    EXPECT_EQ(device->State().fvf, gfx::kFvfColorTex);
+  }
+  EXPECT_EQ(device->LiveResources(), 2u);
+  EXPECT_EQ(device->LiveDefaultPoolResources(), 0u) << "kept through a device reset";
+
+  // Another device gets its own buffers.
+  auto second = MakeCountingDevice();
+  b.DrawOverlay(second.get());
+  EXPECT_EQ(second->created, 2);
+  EXPECT_EQ(DrawnLineEnds(*second), expected);
+}
+
+TEST(BordersDraw, OverlayFallsBackToMemoryWhenBuffersCannotBeMade) {
+  SwitchesGuard guard;
+  scene::Switches().borders = true;
+  struct Case {
+    bool refuseVertices, refuseIndices;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    SCOPED_TRACE(c.refuseVertices ? "vertex buffer refused" : "index buffer refused");
+    const CBorders b = Loaded(OverlayFixture());
+    auto device = MakeCountingDevice();
+    device->refuseVertices = c.refuseVertices;
+    device->refuseIndices = c.refuseIndices;
+    b.DrawOverlay(device.get());
+    const int attempts = device->created;
+    const std::vector<LineEnd> first = DrawnLineEnds(*device);
+    device->ClearRecords();
+    b.DrawOverlay(device.get());
+    EXPECT_EQ(device->created, attempts) << "not tried again every frame";
+    EXPECT_EQ(device->LiveResources(), 0u) << "a half-made pair is not kept";
+    // Every line of groups 2, 3 and 7, from memory.
+    EXPECT_EQ(DrawnLineEnds(*device), first);
+    EXPECT_EQ(first.size(), b.GroupIndexCount(2) + b.GroupIndexCount(3) + b.GroupIndexCount(7));
+    ASSERT_EQ(device->Draws().size(), 4u);  // groups 2 and 3 one batch each, group 7 two
+    for (const gfx::RecordedDraw& d : device->Draws())
+      EXPECT_EQ(d.source, gfx::DrawRequest::Source::IndexedPrimitiveUP);
+  }
+}
+
 TEST(BordersDraw, RecordsDrawAsWhiteStripsAndSkipPointlessOrUnknownNumbers) {
   SwitchesGuard guard;
   scene::Switches().borders = false;  // chosen outlines still show
   const CBorders b = Loaded(kFourRecords);
   auto device = MakeDevice();
+  // The caller's vertex format and texture come back afterwards.
+  std::unique_ptr<gfx::Texture> texture;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture), gfx::kOk);
+  device->SetVertexShader(gfx::kFvfColorTex);
+  device->SetTexture(0, texture.get());
   const int chosen[] = {2, 1, 3, -1, 99, 0};
   b.DrawRecords(device.get(), 6, chosen);
+  EXPECT_EQ(device->State().fvf, gfx::kFvfColorTex);
+  EXPECT_EQ(device->GetTexture(0), texture.get());
   ASSERT_EQ(device->Draws().size(), 2u);
   const gfx::RecordedDraw& strip = device->Draws()[0];
   EXPECT_EQ(strip.type, gfx::PrimitiveType::LineList);
+  EXPECT_EQ(strip.fvf, gfx::kFvfColor);
+  EXPECT_EQ(strip.textures[0], nullptr);
   EXPECT_EQ(strip.primitiveCount, 2u);
   EXPECT_EQ(strip.indices, (std::vector<uint32_t>{0, 1, 1, 2}));
   EXPECT_EQ(strip.VertexDword(0, 12), 0xFFFFFFFFu);
