@@ -116,8 +116,9 @@ BENCHMARK(BM_OverlaySubmit)->Unit(benchmark::kMicrosecond);
 
 #ifdef VELDARIS_BENCH_GL
 // A frame of the overlay on the OpenGL device (software rendering under a private Xvfb),
-// against the same frame without it.
-void OverlayGl(benchmark::State& state, bool withOverlay) {
+// against the same frame without it. The eye looks at the Earth's centre from eyeDistance;
+// lookAway turns it round, so that every line falls outside the view.
+void OverlayGl(benchmark::State& state, bool withOverlay, float eyeDistance = 200, bool lookAway = false) {
   Data& d = Loaded();
   if (!d.ok) return state.SkipWithError("generated data missing");
   // Made for each run (the benchmark library runs the function a few times) and closed with
@@ -126,7 +127,8 @@ void OverlayGl(benchmark::State& state, bool withOverlay) {
   gfx::Device* device = gl.Device();
   if (!device) return state.SkipWithError(gl.Why().c_str());
   scene::Switches().borders = true;
-  device->SetTransform(gfx::TransformState::View, MatrixLookAtLH({0, 0, -200}, {0, 0, 0}, {0, 1, 0}));
+  const Vector3 eye{0, 0, -eyeDistance}, at{0, 0, lookAway ? -2 * eyeDistance : 0};
+  device->SetTransform(gfx::TransformState::View, MatrixLookAtLH(eye, at, {0, 1, 0}));
   device->SetTransform(gfx::TransformState::Projection, MatrixPerspectiveFovLH(0.8f, 4.0f / 3, 1, 400));
   device->SetRenderState(gfx::RenderState::Lighting, 0);
   for (auto _ : state) {
@@ -139,8 +141,14 @@ void OverlayGl(benchmark::State& state, bool withOverlay) {
 }
 void BM_FrameGlEmpty(benchmark::State& state) { OverlayGl(state, false); }
 void BM_FrameGlOverlay(benchmark::State& state) { OverlayGl(state, true); }
+// Close over the surface (most lines outside the view) and with every line outside it: what
+// the lines cost before any of them is drawn.
+void BM_FrameGlOverlayClose(benchmark::State& state) { OverlayGl(state, true, 75); }
+void BM_FrameGlOverlayOutOfView(benchmark::State& state) { OverlayGl(state, true, 200, true); }
 BENCHMARK(BM_FrameGlEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameGlOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameGlOverlayClose)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameGlOverlayOutOfView)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // One polygon: the inside test over its arcs for points spread over its box.
