@@ -118,14 +118,18 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   city_->LoadOutlines("pack\\CARTE.ZONES");
   city_->CreateWidgets();
 
-  // The terrain engine draws the surface; the patch mesh stands in only when it cannot be made.
-  TerrainEngine::Options terrainOptions;
-  terrainOptions.amplify = float(std::clamp(config.amplify, 1, 100));
-  terrain_ = TerrainEngine::Create(&land_, terrainOptions);
+  // The terrain engine draws the surface when asked for; the patch mesh stands in otherwise.
+  if (around.terrainEngine) {
+    TerrainEngine::Options terrainOptions;
+    terrainOptions.amplify = float(std::clamp(config.amplify, 1, 100));
+    terrain_ = TerrainEngine::Create(&land_, terrainOptions);
+    if (!terrain_)
+      std::fprintf(stderr,
+                   "veldaris: no terrain engine (no usable land grid); drawing the globe from sphere patches\n");
+  }
   if (terrain_) {
     terrain_->SetCoarseTextures([this](int row, int column) { return surface_.Texture(row, column); });
   } else {
-    std::fprintf(stderr, "veldaris: no terrain engine (no usable land grid); drawing the globe from sphere patches\n");
     BuildPatchBuffers(device);
   }
   surface_.Build(device, &land_, ocean_, colourTable_);

@@ -19,6 +19,7 @@ CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
   around.widgets = dynamic_cast<CButtons*>(c.widgetManager);
   around.runMode = c.runMode;
   around.frameStats = c.host.frameStats;
+  around.terrainEngine = c.host.terrainEngine;
   return around;
 }
 

@@ -52,6 +52,8 @@ ScenePartFactories& CEarthApp::SceneFactories() { return sceneSetup_->factories;
 
 void CEarthApp::SetInitialView(const ViewPlacement& view) { sceneSetup_->host.initialView = view; }
 
+void CEarthApp::SetTerrainEngine(bool on) { sceneSetup_->host.terrainEngine = on; }
+
 CEarthApp::UnitData& CEarthApp::Data(int unit) { return unitData_[static_cast<size_t>(unit)]; }
 
 void CEarthApp::ShowSettings() {

@@ -37,6 +37,8 @@ class CEarthApp : public CSaverShell {
   ScenePartFactories& SceneFactories();
   // Where the camera of scenes made from now on starts (automation).
   void SetInitialView(const ViewPlacement& view);
+  // Whether scenes made from now on draw the globe's surface with the terrain engine.
+  void SetTerrainEngine(bool on);
   bool Dither() const { return dither_; }
   // The scene root of the current render unit, or null.
   CEarthSaver* CurrentScene() const { return currentScene_; }

@@ -47,6 +47,7 @@ int ProgramMain(const std::string& programPath, const std::string& arguments, En
     CEarthApp app(std::move(shellPlatform));
     if (platform.automationFrames > 0) app.SetAutomation(platform.automationFrames, platform.screenshotPath);
     if (platform.initialView) app.SetInitialView(*platform.initialView);
+    app.SetTerrainEngine(platform.terrainEngine);
     const HResult hr = app.Create(FullCommandLine(programPath, arguments));
     if (gfx::Failed(hr)) {
       char text[400];

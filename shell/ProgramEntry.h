@@ -28,6 +28,8 @@ struct EntryPlatform {
   std::string screenshotPath;
   // Automation: where the camera starts (VELDARIS_VIEW).
   std::optional<ViewPlacement> initialView;
+  // The globe's surface from the terrain engine (VELDARIS_TERRAIN=1).
+  bool terrainEngine = false;
 };
 
 inline constexpr const char* kNoGraphicsText =

@@ -177,6 +177,7 @@ TEST(TerrainGl, NamedViewsMatchReferences) {
   around.device = device;
   around.frustum = &frustum;
   around.cameraIdleDelay = 999.9f;
+  around.terrainEngine = true;
   auto globe = std::make_unique<CGlobe>(16, 8, 8, around, globe::GlobeConfig::Defaults());
   fs::current_path(old);
   ASSERT_NE(globe->Terrain(), nullptr) << "the shipped land grid gives a terrain engine";
