@@ -14,6 +14,7 @@
 #include "globe/borders/CBorders.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "resources/Pack.h"
+#include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
 #ifdef VELDARIS_BENCH_GL
 #include "tests/support/GlTestDevice.h"
@@ -115,10 +116,15 @@ void BM_OverlaySubmit(benchmark::State& state) {
 BENCHMARK(BM_OverlaySubmit)->Unit(benchmark::kMicrosecond);
 
 #ifdef VELDARIS_BENCH_GL
+// How the overlay is given the view: as the globe gives it (the frame's frustum, the far side
+// hidden by the opaque surface), with a see-through surface, or without a frustum (every line).
+enum class Culling { kOpaque, kSeeThrough, kNone };
+
 // A frame of the overlay on the OpenGL device (software rendering under a private Xvfb),
 // against the same frame without it. The eye looks at the Earth's centre from eyeDistance;
 // lookAway turns it round, so that every line falls outside the view.
-void OverlayGl(benchmark::State& state, bool withOverlay, float eyeDistance = 200, bool lookAway = false) {
+void OverlayGl(benchmark::State& state, bool withOverlay, float eyeDistance = 200, bool lookAway = false,
+               Culling culling = Culling::kOpaque) {
   Data& d = Loaded();
   if (!d.ok) return state.SkipWithError("generated data missing");
   // Made for each run (the benchmark library runs the function a few times) and closed with
@@ -128,13 +134,29 @@ void OverlayGl(benchmark::State& state, bool withOverlay, float eyeDistance = 20
   if (!device) return state.SkipWithError(gl.Why().c_str());
   scene::Switches().borders = true;
   const Vector3 eye{0, 0, -eyeDistance}, at{0, 0, lookAway ? -2 * eyeDistance : 0};
-  device->SetTransform(gfx::TransformState::View, MatrixLookAtLH(eye, at, {0, 1, 0}));
+  const Matrix4 view = MatrixLookAtLH(eye, at, {0, 1, 0});
+  device->SetTransform(gfx::TransformState::View, view);
   device->SetTransform(gfx::TransformState::Projection, MatrixPerspectiveFovLH(0.8f, 4.0f / 3, 1, 400));
   device->SetRenderState(gfx::RenderState::Lighting, 0);
+  CViewFrustum frustum(800, 600);  // a little wider than the projection above
+  frustum.Update(view);
+  const CViewFrustum* given = culling == Culling::kNone ? nullptr : &frustum;
+  if (withOverlay) {
+    // What the view submits, counted once on a device that records the calls.
+    gfx::PresentParameters p;
+    gfx::RecordingDevice recorder(p, gfx::DeviceCaps{}, 1u << 20, gfx::DisplayMode{64, 64, 60, gfx::Format::X8R8G8B8});
+    recorder.SetRecordVertexData(false);
+    recorder.BeginScene();
+    d.borders.DrawOverlay(&recorder, given, culling == Culling::kOpaque);
+    double lines = 0;
+    for (const gfx::RecordedDraw& draw : recorder.Draws()) lines += draw.primitiveCount;
+    state.counters["lines"] = lines;
+    state.counters["draws"] = double(recorder.Draws().size());
+  }
   for (auto _ : state) {
     device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
     device->BeginScene();
-    if (withOverlay) d.borders.DrawOverlay(device);
+    if (withOverlay) d.borders.DrawOverlay(device, given, culling == Culling::kOpaque);
     device->EndScene();
     device->Present();
   }
@@ -145,10 +167,15 @@ void BM_FrameGlOverlay(benchmark::State& state) { OverlayGl(state, true); }
 // the lines cost before any of them is drawn.
 void BM_FrameGlOverlayClose(benchmark::State& state) { OverlayGl(state, true, 75); }
 void BM_FrameGlOverlayOutOfView(benchmark::State& state) { OverlayGl(state, true, 200, true); }
+// The far side drawn too, and every line submitted whatever the view.
+void BM_FrameGlOverlaySeeThrough(benchmark::State& state) { OverlayGl(state, true, 200, false, Culling::kSeeThrough); }
+void BM_FrameGlOverlayUnculled(benchmark::State& state) { OverlayGl(state, true, 200, false, Culling::kNone); }
 BENCHMARK(BM_FrameGlEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameGlOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameGlOverlayClose)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameGlOverlayOutOfView)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameGlOverlaySeeThrough)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameGlOverlayUnculled)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // One polygon: the inside test over its arcs for points spread over its box.

@@ -7,6 +7,7 @@
 #include "globe/TerrainHeights.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "resources/Pack.h"
+#include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
 
 namespace globe {
@@ -17,6 +18,35 @@ constexpr float kFileUnitToRadians = 0.00017453292f;
 // A 16-bit index addresses at most this many vertices of one draw.
 constexpr size_t kMaxBatchVertices = 65536;
 constexpr int kOverlayGroups[] = {2, 3, 7};
+// A chunk of the overlay ends where a line would reach farther than this from its first point
+// (scene units; about 2.7 degrees at sea level) or when it holds this many lines: small enough
+// to cull well, large enough to keep the per-frame tests and draw calls few.
+constexpr float kChunkReach = 3.0f;
+constexpr uint32_t kChunkLines = 256;
+// The drawn surface may lie this far (radians of lean of its flat cells) inside the sphere;
+// only a sphere that far inside counts as hiding anything.
+constexpr float kSurfaceLean = 0.1f;
+
+// Position of a file point along a Hilbert curve over a 512 x 512 longitude/latitude grid, so
+// that records close on the curve lie close on the globe.
+uint32_t SpatialKey(int x, int y) {
+  constexpr uint32_t n = 512;
+  uint32_t cx = uint32_t(std::clamp((x + 18000) * int(n) / 36001, 0, int(n) - 1));
+  uint32_t cy = uint32_t(std::clamp((y + 9000) * int(n) / 18001, 0, int(n) - 1));
+  uint32_t d = 0;
+  for (uint32_t s = n / 2; s > 0; s /= 2) {
+    const uint32_t rx = (cx & s) ? 1 : 0, ry = (cy & s) ? 1 : 0;
+    d += s * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        cx = n - 1 - cx;
+        cy = n - 1 - cy;
+      }
+      std::swap(cx, cy);
+    }
+  }
+  return d;
+}
 
 void DrawLineList(gfx::Device* device, const ColorVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
                   uint32_t lineCount) {
@@ -86,7 +116,16 @@ bool CBorders::LoadBytes(const unsigned char* data, size_t size, const TerrainHe
 
 void CBorders::BuildGroups() {
   for (auto& batches : groups_) batches.clear();
-  for (const Record& r : records_) {
+  // Records of one group share a colour, so their order does not show: in spatial order, the
+  // lines of a part of the globe sit together in the buffers and cull as a few ranges.
+  std::vector<const Record*> order;
+  for (const Record& r : records_) order.push_back(&r);
+  const auto key = [this](const Record* r) {
+    return r->pointCount > 0 ? SpatialKey(values_[r->offset + 2], values_[r->offset + 3]) : 0;
+  };
+  std::stable_sort(order.begin(), order.end(), [&key](const Record* a, const Record* b) { return key(a) < key(b); });
+  for (const Record* record : order) {
+    const Record& r = *record;
     const int g = GroupOf(r.code);
     if (r.code < 0 || g >= kGroups || r.pointCount < 2) continue;
     std::vector<Batch>& batches = groups_[g];
@@ -109,6 +148,63 @@ void CBorders::BuildGroups() {
       }
       from += take - 1;
     }
+  }
+  for (auto& batches : groups_)
+    for (Batch& b : batches) BuildChunks(&b);
+}
+
+void CBorders::BuildChunks(Batch* batch) {
+  const std::vector<ColorVertex>& v = batch->vertices;
+  const std::vector<uint16_t>& idx = batch->indices;
+  batch->chunks.clear();
+  // Lines in order: a chunk is a run of them, which (lines joining consecutive vertices)
+  // also uses a run of vertices.
+  for (uint32_t line = 0; 2 * line < idx.size();) {
+    Chunk c;
+    c.startIndex = 2 * line;
+    const Vector3 anchor = v[idx[2 * line]].position;
+    uint32_t lo = idx[2 * line], hi = lo;
+    do {
+      const uint16_t a = idx[2 * line], b = idx[2 * line + 1];
+      if (c.lineCount > 0 && (Vec3Length(v[a].position - anchor) > kChunkReach ||
+                              Vec3Length(v[b].position - anchor) > kChunkReach || c.lineCount == kChunkLines))
+        break;
+      lo = std::min<uint32_t>(lo, std::min(a, b));
+      hi = std::max<uint32_t>(hi, std::max(a, b));
+      ++c.lineCount;
+      ++line;
+    } while (2 * line < idx.size());
+    c.firstVertex = lo;
+    c.vertexCount = hi - lo + 1;
+
+    Vector3 boxMin = v[lo].position, boxMax = boxMin;
+    float highest = 0;
+    for (uint32_t k = lo; k <= hi; ++k) {
+      const Vector3& p = v[k].position;
+      boxMin = {std::min(boxMin.x, p.x), std::min(boxMin.y, p.y), std::min(boxMin.z, p.z)};
+      boxMax = {std::max(boxMax.x, p.x), std::max(boxMax.y, p.y), std::max(boxMax.z, p.z)};
+      highest = std::max(highest, Vec3Length(p));
+    }
+    c.centre = (boxMin + boxMax) * 0.5f;
+    float cosCap = 1;
+    const float centreLength = Vec3Length(c.centre);
+    c.axis = centreLength > 0 ? c.centre * (1 / centreLength) : Vector3{1, 0, 0};
+    for (uint32_t k = lo; k <= hi; ++k) {
+      const Vector3& p = v[k].position;
+      c.radius = std::max(c.radius, Vec3Length(p - c.centre));
+      const float length = Vec3Length(p);
+      cosCap = std::min(cosCap, length > 0 ? Vec3Dot(p, c.axis) / length : -1.0f);
+    }
+    // A little slack for rounding in the tests made from these.
+    c.radius = c.radius * 1.001f + 1e-3f;
+    const float hider = kRadius * std::cos(kSurfaceLean);
+    const float cap = std::acos(std::clamp(cosCap, -1.0f, 1.0f)) + 1e-3f;
+    const float over = highest > hider ? std::acos(hider / highest) : 0.0f;
+    // Points spread over half the globe or more never hide as one.
+    c.reach = cap < kPi / 2 ? cap + over : kPi;
+    c.cosReach = std::cos(c.reach);
+    c.sinReach = std::sin(c.reach);
+    batch->chunks.push_back(c);
   }
 }
 
@@ -168,6 +264,8 @@ void CBorders::BuildOverlayBuffers(gfx::Device* device) const {
       next.lineCount = uint32_t(b.indices.size() / 2);
       std::memcpy(v + next.baseVertex, b.vertices.data(), b.vertices.size() * sizeof(ColorVertex));
       std::memcpy(i + next.startIndex, b.indices.data(), b.indices.size() * sizeof(uint16_t));
+      next.group = g;
+      next.batch = size_t(&b - groups_[g].data());
       overlay_.draws.push_back(next);
       next.baseVertex += next.vertexCount;
       next.startIndex += uint32_t(b.indices.size());
@@ -176,23 +274,83 @@ void CBorders::BuildOverlayBuffers(gfx::Device* device) const {
   overlay_.indices->Unlock();
 }
 
-void CBorders::DrawOverlay(gfx::Device* device) const {
+template <typename Visible, typename Draw>
+void CBorders::DrawVisibleRuns(const Batch& batch, Visible visible, Draw draw) {
+  // The open run: lines from startIndex on and the vertices they use.
+  uint32_t startIndex = 0, lines = 0, low = 0, high = 0;
+  for (const Chunk& c : batch.chunks) {
+    if (!visible(c)) {
+      if (lines > 0) draw(startIndex, lines, low, high - low);
+      lines = 0;
+      continue;
+    }
+    if (lines == 0) {
+      startIndex = c.startIndex;
+      low = c.firstVertex;
+      high = c.firstVertex + c.vertexCount;
+    }
+    lines += c.lineCount;
+    low = std::min(low, c.firstVertex);
+    high = std::max(high, c.firstVertex + c.vertexCount);
+  }
+  if (lines > 0) draw(startIndex, lines, low, high - low);
+}
+
+void CBorders::DrawOverlay(gfx::Device* device, const CViewFrustum* frustum, bool opaqueGlobe) const {
   if (!device || !scene::Switches().borders) return;
   if (overlay_.device != device) BuildOverlayBuffers(device);
+
+  // The view in Earth coordinates: chunk centres go to the world for the frustum, the eye comes
+  // back to the Earth for the horizon.
+  Matrix4 world = MatrixIdentity(), toEarth = MatrixIdentity();
+  bool horizon = false;
+  float scale = 1, cosHorizon = 0, sinHorizon = 0, horizonAngle = 0;
+  Vector3 eyeDirection;
+  if (frustum) {
+    if (device->GetTransform(gfx::TransformState::World, &world) != gfx::kOk) world = MatrixIdentity();
+    for (int r = 0; r < 3; ++r) scale = std::max(scale, Vec3Length({world(r, 0), world(r, 1), world(r, 2)}));
+    const float hider = kRadius * std::cos(kSurfaceLean);
+    if (opaqueGlobe && MatrixInverse(world, toEarth)) {
+      const Vector3 eye = Vec3TransformCoord(frustum->CameraPosition(), toEarth);
+      const float distance = Vec3Length(eye);
+      if (distance > hider) {
+        horizon = true;
+        eyeDirection = eye * (1 / distance);
+        horizonAngle = std::acos(hider / distance);
+        cosHorizon = hider / distance;
+        sinHorizon = std::sin(horizonAngle);
+      }
+    }
+  }
+  const auto visible = [&](const Chunk& c) {
+    if (!frustum) return true;
+    if (horizon && c.reach + horizonAngle < kPi &&
+        Vec3Dot(c.axis, eyeDirection) < c.cosReach * cosHorizon - c.sinReach * sinHorizon)
+      return false;
+    return frustum->Classify(Vec3TransformCoord(c.centre, world), c.radius * scale) != CViewFrustum::kOutside;
+  };
+
   gfx::ScopedRenderStates states(*device);
   states.SetVertexShader(gfx::kFvfColor);
   if (overlay_.inMemory) {
     for (int g : kOverlayGroups)
       for (const Batch& b : groups_[g])
-        DrawLineList(device, b.vertices.data(), uint32_t(b.vertices.size()), b.indices.data(),
-                     uint32_t(b.indices.size() / 2));
+        DrawVisibleRuns(b, visible, [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
+          device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::LineList, low, count, lines, b.indices.data() + startIndex,
+                                         gfx::Format::Index16, b.vertices.data(), sizeof(ColorVertex));
+        });
     return;
   }
   if (overlay_.draws.empty()) return;
   device->SetStreamSource(0, overlay_.vertices.get(), sizeof(ColorVertex));
   for (const BufferDraw& d : overlay_.draws) {
-    device->SetIndices(overlay_.indices.get(), d.baseVertex);
-    device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, 0, d.vertexCount, d.startIndex, d.lineCount);
+    bool bound = false;
+    DrawVisibleRuns(
+        groups_[d.group][d.batch], visible, [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
+          if (!bound) device->SetIndices(overlay_.indices.get(), d.baseVertex);
+          bound = true;
+          device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, low, count, d.startIndex + startIndex, lines);
+        });
   }
   device->SetStreamSource(0, nullptr, 0);
   device->SetIndices(nullptr, 0);

@@ -11,7 +11,9 @@
 
 #include "globe/GlobeVertices.h"
 #include "platform/gfx/GfxDevice.h"
+#include "platform/math/Math3D.h"
 
+class CViewFrustum;
 class TerrainHeights;
 
 namespace globe {
@@ -50,7 +52,10 @@ class CBorders {
   // vertex and index buffers of the device at the first draw on it and are drawn from there
   // afterwards; when the buffers cannot be made they are drawn from memory every frame.
   // Leaves no stream or index buffer bound, like a draw from memory.
-  void DrawOverlay(gfx::Device* device) const;
+  // With a frustum (updated for this frame's view), pieces of the lines wholly outside it are
+  // not submitted, and with opaqueGlobe neither are those wholly behind the globe as seen from
+  // the frustum's camera. The device's world matrix places the lines.
+  void DrawOverlay(gfx::Device* device, const CViewFrustum* frustum = nullptr, bool opaqueGlobe = false) const;
   // Each listed record as a white line strip; unknown numbers are skipped. The vertex format
   // and texture 0 are put back afterwards.
   void DrawRecords(gfx::Device* device, int count, const int* records) const;
@@ -75,15 +80,31 @@ class CBorders {
   size_t GroupIndexCount(int group) const;
 
  private:
-  // A group's lines in pieces whose indices fit 16 bits.
+  // Neighbouring lines of a batch, culled together: a contiguous range of its indices and of
+  // its vertices, with bounds in Earth coordinates.
+  struct Chunk {
+    uint32_t startIndex = 0, lineCount = 0;
+    uint32_t firstVertex = 0, vertexCount = 0;
+    Vector3 centre;  // bounding sphere
+    float radius = 0;
+    // Hidden behind the globe when the angle between axis and the eye exceeds reach plus the
+    // eye's horizon angle; reach covers the cap over the points and how far the highest of
+    // them sees past its own horizon.
+    Vector3 axis;
+    float reach = 0, cosReach = 1, sinReach = 0;
+  };
+  // A group's lines in pieces whose indices fit 16 bits, records in spatial order.
   struct Batch {
     std::vector<ColorVertex> vertices;
     std::vector<uint16_t> indices;
+    std::vector<Chunk> chunks;  // cover indices in order
   };
 
   // One draw of the overlay out of the device buffers: a batch of one group.
   struct BufferDraw {
     uint32_t baseVertex = 0, vertexCount = 0, startIndex = 0, lineCount = 0;
+    int group = 0;  // the batch whose chunks it draws: groups_[group][batch]
+    size_t batch = 0;
   };
   // The overlay's lines as device resources, made at the first draw on a device.
   struct DeviceOverlay {
@@ -95,6 +116,10 @@ class CBorders {
   };
 
   void BuildGroups();
+  static void BuildChunks(Batch* batch);
+  // Submits the chunks for which visible() holds, adjacent ones in one draw each.
+  template <typename Visible, typename Draw>
+  static void DrawVisibleRuns(const Batch& batch, Visible visible, Draw draw);
   bool DrawableRecord(int index) const;
   void BuildOverlayBuffers(gfx::Device* device) const;
 

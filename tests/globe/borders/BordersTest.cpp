@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <tuple>
@@ -8,6 +9,7 @@
 #include "globe/TerrainHeights.h"
 #include "globe/borders/CBorders.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
 
 namespace globe {
@@ -312,6 +314,79 @@ TEST(BordersDraw, OverlayFallsBackToMemoryWhenBuffersCannotBeMade) {
     ASSERT_EQ(device->Draws().size(), 4u);  // groups 2 and 3 one batch each, group 7 two
     for (const gfx::RecordedDraw& d : device->Draws())
       EXPECT_EQ(d.source, gfx::DrawRequest::Source::IndexedPrimitiveUP);
+  }
+}
+
+// Short group 2 arcs along the equator, one starting at each of these longitudes (degrees).
+constexpr int kEquatorLongitudes[] = {0, 60, 95, 130, 180};
+
+std::vector<unsigned char> EquatorArcs() {
+  std::vector<int> values;
+  for (int lon : kEquatorLongitudes) values.insert(values.end(), {2, 2001, lon * 100, 0, lon * 100 + 50, 0});
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.insert(bytes.end(), {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)});
+  return bytes;
+}
+
+// A mountain 10 scene units high around 95 degrees east: tall enough to rise over the horizon.
+class PeakHeights : public TerrainHeights {
+ public:
+  float Height(float lon, float lat) const override { return HeightScaled(lon, lat) * 10000; }
+  float HeightScaled(float lon, float) const override { return std::abs(lon * kRadToDeg - 95.25f) < 1 ? 10.0f : 0; }
+};
+
+// Longitudes (degrees, rounded) of the first ends of the submitted lines, in Earth coordinates.
+std::vector<int> DrawnLongitudes(const gfx::RecordingDevice& device) {
+  std::vector<int> lons;
+  const std::vector<LineEnd> ends = DrawnLineEnds(device);
+  for (size_t i = 0; i < ends.size(); i += 2)
+    lons.push_back(int(std::lround(std::atan2(std::get<2>(ends[i]), std::get<0>(ends[i])) * kRadToDeg)));
+  std::sort(lons.begin(), lons.end());
+  return lons;
+}
+
+TEST(BordersDraw, OverlayLeavesOutLinesOutsideTheViewOrBehindAnOpaqueGlobe) {
+  SwitchesGuard guard;
+  scene::Switches().borders = true;
+  const PeakHeights peak;
+  const CBorders flat = Loaded(EquatorArcs()), mountain = Loaded(EquatorArcs(), &peak);
+  // The Earth turned well round, and the eye over longitude 0 at 300: the horizon lies about
+  // 78 degrees away, the whole globe within the view.
+  const Matrix4 world = MatrixRotationY(2.0f);
+  const Vector3 eye = Vec3TransformCoord({300, 0, 0}, world);
+  CViewFrustum frustum(800, 600), away(800, 600);
+  frustum.Update(MatrixLookAtLH(eye, {0, 0, 0}, {0, 1, 0}));
+  away.Update(MatrixLookAtLH(eye, eye * 2, {0, 1, 0}));
+  struct Case {
+    const char* what;
+    const CBorders* borders;
+    const CViewFrustum* frustum;
+    bool opaque, refuseBuffers;
+    std::vector<int> longitudes;
+  };
+  const Case cases[] = {
+      {"no view given: everything", &flat, nullptr, true, false, {0, 60, 95, 130, 180}},
+      {"opaque globe: the near side", &flat, &frustum, true, false, {0, 60}},
+      {"the same from memory", &flat, &frustum, true, true, {0, 60}},
+      {"a peak rises over the horizon", &mountain, &frustum, true, false, {0, 60, 95}},
+      {"see-through globe: the far side too", &flat, &frustum, false, false, {0, 60, 95, 130, 180}},
+      {"looking away from the globe", &flat, &away, false, false, {}},
+  };
+  // Kept to the end: a device made at a freed one's address would look like it to the overlay.
+  std::vector<std::unique_ptr<BufferCountingDevice>> devices;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BufferCountingDevice* device = devices.emplace_back(MakeCountingDevice()).get();
+    device->refuseVertices = c.refuseBuffers;
+    device->SetTransform(gfx::TransformState::World, world);
+    c.borders->DrawOverlay(device, c.frustum, c.opaque);
+    EXPECT_EQ(DrawnLongitudes(*device), c.longitudes);
+    if (c.longitudes.size() == 5) {
+      EXPECT_EQ(device->Draws().size(), 1u) << "neighbouring pieces of a batch go in one draw";
+    }
+    for (const gfx::RecordedDraw& d : device->Draws())
+      EXPECT_EQ(d.source, c.refuseBuffers ? gfx::DrawRequest::Source::IndexedPrimitiveUP
+                                          : gfx::DrawRequest::Source::IndexedPrimitive);
   }
 }
 
