@@ -506,7 +506,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
     borders.Set(gfx::RenderState::ZEnable, 1);
     borders.Set(gfx::RenderState::Lighting, 0);
     borders.Set(gfx::RenderState::ZBias, 1);
-    borders_.DrawOverlay(device);
+    borders_.DrawOverlay(device, frustum_, opaque_);
   }
 
   if (lineOpacity_ > 15) DrawGrid(device, false);
