@@ -7,6 +7,7 @@
 
 #include "globe/GlobeSettingsSource.h"
 #include "globe/GpuTextures.h"
+#include "globe/OceanGrid.h"
 #include "globe/astro/Astronomy.h"
 #include "globe/terrain/LandHeights.h"
 #include "globe/terrain/TerrainEngine.h"
@@ -88,11 +89,17 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   if (device) device->GetViewport(&vp);
 
   land_.OpenLandFile();
-  ocean_.Load();
   altitudeScale_ = float(std::clamp(config.amplify, 1, 100)) * 1e-5f;
   landHeights_ = std::make_unique<LandHeights>(&land_, altitudeScale_);
   distance_ = std::make_unique<CDistance>(kRadius, landHeights_.get());
   colourTable_.Build(config.colours, landOpacity_, oceanOpacity_, config.flags);
+  {
+    // The sea depths only colour the surface textures: built first, the grid is gone before the
+    // layers below are made, so it never adds to their memory.
+    OceanGrid ocean;
+    ocean.Load();
+    surface_.Build(device, &land_, ocean, colourTable_);
+  }
 
   camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
                                       int(vp.width), int(vp.height), this, around.cameraIdleDelay);
@@ -132,7 +139,6 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   } else {
     BuildPatchBuffers(device);
   }
-  surface_.Build(device, &land_, ocean_, colourTable_);
 
   moonTexture_ = loadImage("pack\\moon.jpg");
   moon_ = SpherePatches(kMoonRadius, 1, 1, 16);

@@ -13,7 +13,6 @@
 #include "globe/ElevationSource.h"
 #include "globe/GlobeConfig.h"
 #include "globe/GlobeMeshes.h"
-#include "globe/OceanGrid.h"
 #include "globe/PatchSurface.h"
 #include "globe/SurfaceColourTable.h"
 #include "globe/TerrainHeights.h"
@@ -110,7 +109,6 @@ class CGlobe : public ICameraOwner {
   bool Opaque() const { return opaque_; }
   const globe::SurfaceColourTable& ColourTable() const { return colourTable_; }
   const globe::ElevationSource& Land() const { return land_; }
-  const globe::OceanGrid& Ocean() const { return ocean_; }
   const globe::PatchSurface& Surface() const { return surface_; }
   // Heights of the drawn surface for the layers that lie on it.
   const TerrainHeights& Heights() const;
@@ -159,7 +157,6 @@ class CGlobe : public ICameraOwner {
   CFontTexture* font_;
 
   globe::ElevationSource land_;
-  globe::OceanGrid ocean_;
   globe::SurfaceColourTable colourTable_;
   globe::PatchSurface surface_;
   std::unique_ptr<globe::LandHeights> landHeights_;

@@ -32,10 +32,19 @@ bool ReadRawGrid(std::FILE* f, std::vector<int16_t>* samples, int32_t* width, in
   const int32_t w = Le32(hdr), h = Le32(hdr + 4);
   if (w <= 1 || h <= 1 || size_t(w) * size_t(h) > maxSamples) return false;
   const size_t n = size_t(w) * size_t(h);
-  std::vector<uint8_t> planes(2 * n);
-  if (std::fread(planes.data(), 1, planes.size(), f) != planes.size()) return false;
+  // The high-byte plane goes into the upper half of the samples' own bytes and the low-byte
+  // plane is streamed in beside it: sample i (bytes 2i, 2i + 1) never overwrites a high byte
+  // n + j with j > i that is still to be read, so no second grid-sized buffer is needed.
   samples->resize(n);
-  for (size_t i = 0; i < n; ++i) (*samples)[i] = static_cast<int16_t>(planes[i] << 8 | planes[n + i]);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(samples->data());
+  const uint8_t* high = bytes + n;
+  if (std::fread(bytes + n, 1, n, f) != n) return false;
+  uint8_t low[1 << 16];
+  for (size_t done = 0; done < n;) {
+    const size_t count = std::min(sizeof low, n - done);
+    if (std::fread(low, 1, count, f) != count) return false;
+    for (size_t k = 0; k < count; ++k, ++done) (*samples)[done] = static_cast<int16_t>(high[done] << 8 | low[k]);
+  }
   *width = w;
   *height = h;
   return true;

@@ -1,5 +1,5 @@
 #pragma once
-// Sea depths (metres, <= 0), held whole for the life of the process.
+// Sea depths (metres, <= 0), read whole; held while the surface textures are coloured.
 #include <cstdint>
 #include <string>
 #include <vector>
