@@ -487,8 +487,12 @@ TEST_F(CameraTest, PlacementJumpsAboveThePointAtTheNextUpdate) {
     // Heading 0 tilts north, 90 east (towards growing azimuth).
     if (c.tilt > 0) {
       const float towardsNorth = dir.y - Vec3Normalize(cam.Eye()).y * Vec3Dot(dir, Vec3Normalize(cam.Eye()));
-      if (c.heading == 0) EXPECT_GT(towardsNorth, 0.1f);
-      if (c.heading == 90) EXPECT_NEAR(towardsNorth, 0, 1e-3f);
+      if (c.heading == 0) {
+        EXPECT_GT(towardsNorth, 0.1f);
+      }
+      if (c.heading == 90) {
+        EXPECT_NEAR(towardsNorth, 0, 1e-3f);
+      }
     }
     EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f - 0.02f);
   }
