@@ -68,6 +68,7 @@ HResult MemoryTexture::LockRect(uint32_t level, LockedRect* locked, const Rect* 
     }
     offset = static_cast<size_t>(rect->top) * l.pitch + static_cast<size_t>(rect->left) * BytesPerPixel(format_);
   }
+  if (l.bytes.empty() && !RestoreLevel(level, &l.bytes)) return kDeviceLost;
   l.locked = true;
   locked->pitch = l.pitch;
   locked->bits = l.bytes.data() + offset;
@@ -88,7 +89,7 @@ HResult MemoryTexture::CopyFrom(const MemoryTexture& source) {
     return kInvalidCall;
   }
   for (uint32_t i = 0; i < levels_.size(); ++i) {
-    if (levels_[i].locked || source.levels_[i].locked) return kInvalidCall;
+    if (levels_[i].locked || source.levels_[i].locked || source.levels_[i].bytes.empty()) return kInvalidCall;
   }
   for (uint32_t i = 0; i < levels_.size(); ++i) {
     levels_[i].bytes = source.levels_[i].bytes;

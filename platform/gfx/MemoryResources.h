@@ -37,7 +37,7 @@ class MemoryTexture : public Texture, public TrackedResource {
   struct Level {
     uint32_t width = 0, height = 0;
     int32_t pitch = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // empty while a backend holds the only copy (see ReleaseLevel)
     bool locked = false;
   };
 
@@ -60,6 +60,10 @@ class MemoryTexture : public Texture, public TrackedResource {
 
  protected:
   virtual void OnLevelChanged(uint32_t /*level*/) {}
+  // A backend that keeps the texels itself may drop the memory copy of a level; the next lock
+  // asks it to fill `bytes` (pitch x height) again and fails when it cannot.
+  void ReleaseLevel(uint32_t level) { std::vector<uint8_t>().swap(levels_[level].bytes); }
+  virtual bool RestoreLevel(uint32_t /*level*/, std::vector<uint8_t>* /*bytes*/) { return false; }
 
  private:
   Format format_;

@@ -108,6 +108,46 @@ class GlTexture : public MemoryTexture {
     } else {
       glBindTexture(GL_TEXTURE_2D, id_);
     }
+    Upload();
+  }
+
+  // A default-pool texture filled from a staging copy is only drawn with: it goes to GL at once
+  // and keeps no memory copy (a later lock reads the level back). Formats whose unused bits GL
+  // would not give back keep theirs.
+  void UploadAndRelease() {
+    const Format f = GetFormat();
+    if (GetPool() != Pool::Default || f == Format::X8R8G8B8 || f == Format::X1R5G5B5 || !link_->MakeCurrent()) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    Bind();
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    for (uint32_t i = 0; i < LevelCount(); ++i) ReleaseLevel(i);
+  }
+
+ protected:
+  void OnLevelChanged(uint32_t level) override { dirty_[level] = true; }
+
+  bool RestoreLevel(uint32_t level, std::vector<uint8_t>* bytes) override {
+    if (!id_ || !link_->MakeCurrent()) return false;
+    const Level& l = GetLevel(level);
+    GlFormat f{};
+    GlFormatOf(GetFormat(), &f);
+    bytes->assign(static_cast<size_t>(l.pitch) * l.height, 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(l.pitch / static_cast<int32_t>(BytesPerPixel(GetFormat()))));
+    glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), f.format, f.type, bytes->data());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    return true;
+  }
+
+ private:
+  // Sends the changed levels to the bound texture object.
+  void Upload() {
     GlFormat f{};
     GlFormatOf(GetFormat(), &f);
     for (uint32_t i = 0; i < LevelCount(); ++i) {
@@ -123,10 +163,6 @@ class GlTexture : public MemoryTexture {
     }
   }
 
- protected:
-  void OnLevelChanged(uint32_t level) override { dirty_[level] = true; }
-
- private:
   std::shared_ptr<GlLink> link_;
   std::vector<bool> dirty_;
   GLuint id_ = 0;
@@ -1057,7 +1093,9 @@ HResult GlDevice::UpdateTexture(Texture* source, Texture* destination) {
   auto* src = dynamic_cast<MemoryTexture*>(source);
   auto* dst = dynamic_cast<GlTexture*>(destination);
   if (!src || !dst || src->GetPool() != Pool::SystemMem || dst->GetPool() != Pool::Default) return kInvalidCall;
-  return dst->CopyFrom(*src);
+  if (HResult hr = dst->CopyFrom(*src); Failed(hr)) return hr;
+  dst->UploadAndRelease();
+  return kOk;
 }
 
 HResult GlDevice::ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height) {

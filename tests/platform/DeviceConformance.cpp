@@ -215,6 +215,53 @@ TEST_F(DeviceConformance, UpdateTextureCopiesSystemMemoryLevels) {
   EXPECT_EQ(dev_->UpdateTexture(src.get(), other.get()), kInvalidCall) << "shapes differ";
 }
 
+// A device may keep a default-pool texture filled from a staging copy only on its side; locking
+// it still gives every texel of every level, and a change made through the lock is kept.
+TEST_F(DeviceConformance, UpdatedDefaultTextureLocksWithEveryTexel) {
+  for (Format f : {Format::R5G6B5, Format::A4R4G4B4, Format::A8R8G8B8}) {
+    const uint32_t bpp = BytesPerPixel(f);
+    std::unique_ptr<Texture> src, dst;
+    ASSERT_EQ(dev_->CreateTexture(5, 3, 0, 0, f, Pool::SystemMem, &src), kOk);
+    ASSERT_EQ(dev_->CreateTexture(5, 3, 0, 0, f, Pool::Default, &dst), kOk);
+    const auto pattern = [](uint32_t level, uint32_t y, uint32_t i) {
+      return uint8_t(level * 64 + y * 16 + i * 7 + 3);
+    };
+    for (uint32_t level = 0; level < src->LevelCount(); ++level) {
+      SurfaceDesc desc;
+      src->GetLevelDesc(level, &desc);
+      LockedRect lr;
+      ASSERT_EQ(src->LockRect(level, &lr, nullptr, 0), kOk);
+      for (uint32_t y = 0; y < desc.height; ++y)
+        for (uint32_t i = 0; i < desc.width * bpp; ++i)
+          static_cast<uint8_t*>(lr.bits)[y * lr.pitch + i] = pattern(level, y, i);
+      src->UnlockRect(level);
+    }
+    ASSERT_EQ(dev_->UpdateTexture(src.get(), dst.get()), kOk);
+    src.reset();
+    for (uint32_t level = 0; level < dst->LevelCount(); ++level) {
+      SurfaceDesc desc;
+      dst->GetLevelDesc(level, &desc);
+      LockedRect lr;
+      ASSERT_EQ(dst->LockRect(level, &lr, nullptr, 0), kOk);
+      for (uint32_t y = 0; y < desc.height; ++y)
+        for (uint32_t i = 0; i < desc.width * bpp; ++i)
+          ASSERT_EQ(static_cast<uint8_t*>(lr.bits)[y * lr.pitch + i], pattern(level, y, i))
+              << "format " << int(f) << " level " << level << " row " << y << " byte " << i;
+      static_cast<uint8_t*>(lr.bits)[(desc.height - 1) * lr.pitch + 1] ^= 0x5A;
+      dst->UnlockRect(level);
+    }
+    for (uint32_t level = 0; level < dst->LevelCount(); ++level) {
+      SurfaceDesc desc;
+      dst->GetLevelDesc(level, &desc);
+      LockedRect lr;
+      ASSERT_EQ(dst->LockRect(level, &lr, nullptr, kLockReadOnly), kOk);
+      EXPECT_EQ(static_cast<uint8_t*>(lr.bits)[(desc.height - 1) * lr.pitch + 1],
+                pattern(level, desc.height - 1, 1) ^ 0x5A);
+      dst->UnlockRect(level);
+    }
+  }
+}
+
 TEST_F(DeviceConformance, DrawingNeedsAScopeAFormatAndIndicesInRange) {
   struct V {
     float x, y, z;
