@@ -66,8 +66,9 @@ void CBListDisplay::Create(float width, float height, int columns, int rowBlocks
   const int blocks = std::max(rowBlocks, rows_);
   rowVertices_.assign(size_t(blocks) * size_t(charsPerRow_) * 4, WidgetVertex{});
   rowQuads_.assign(size_t(blocks), 0);
-  clip_.assign(size_t(charsPerRow_) * 4, WidgetVertex{});
-  batch_.assign(size_t(rows_) * size_t(charsPerRow_) * 4, WidgetVertex{});
+  // Drawing scratch: sized at the first draw, since most lists are never shown.
+  clip_.clear();
+  batch_.clear();
   batchStart_.assign(size_t(rows_) + 1, 0);
   batchDirty_ = true;
   background_.assign(size_t(columns_) * 4, WidgetVertex{});
@@ -386,6 +387,7 @@ bool CBListDisplay::RowInside(float rowTop) const {
 }
 
 void CBListDisplay::RebuildBatch() {
+  batch_.resize(size_t(rows_) * size_t(charsPerRow_) * 4);
   int at = 0;
   for (int i = 0; i < rows_; ++i) {
     batchStart_[size_t(i)] = at;
@@ -408,6 +410,7 @@ void CBListDisplay::DrawClippedQuads(gfx::Device& device, const WidgetVertex* ve
   device.SetTransform(gfx::TransformState::World, MatrixTranslation(0, rowTop, 0) * partWorld);
   // Cut each glyph at the display's edges, texture coordinates with it.
   const float yMax = -rowTop, yMin = -height_ - rowTop;
+  clip_.resize(size_t(charsPerRow_) * 4);
   int kept = 0;
   for (int q = 0; q < quads && kept < charsPerRow_; ++q) {
     const WidgetVertex* v = vertices + 4 * q;
