@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDARIS_WERROR="${VELDARIS_WERROR:-OFF}" >/dev/null
-cmake --build build -j"$(nproc)"
+# The data first: the installer the build makes carries it.
 if [ -x tools/geodata/build-data.sh ]; then
   tools/geodata/build-data.sh data
 fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDARIS_WERROR="${VELDARIS_WERROR:-OFF}" >/dev/null
+cmake --build build -j"$(nproc)"
