@@ -16,7 +16,13 @@
 #include "resources/Pack.h"
 #include "shell/scenepart/SceneSwitches.h"
 
+#include "tests/globe/GlobeTestViews.h"
+
 namespace {
+
+using globetest::CameraRecord;
+using globetest::EquinoxNoon;
+using globetest::Over;
 
 namespace fs = std::filesystem;
 using testsupport::Downscale;
@@ -25,33 +31,6 @@ using testsupport::MatchReference;
 using testsupport::WritePpm;
 
 constexpr uint32_t kWidth = 640, kHeight = 512, kScale = 2;
-
-// 2024-03-20 12:00 UTC: the sun over longitude ~0, the Atlantic in daylight.
-void EquinoxNoon(astro::SkyState* out) {
-  astro::CalendarTime t;
-  t.year1900 = 124;
-  t.month0 = 2;
-  t.day = 20;
-  t.hour = 12;
-  *out = astro::ComputeSkyAt(t, 0, true);
-}
-
-Vector3 Over(float latDeg, float lonDeg, float distance, float earthAngle) {
-  const float lat = latDeg * kDegToRad, az = lonDeg * kDegToRad + earthAngle;
-  return {distance * std::cos(lat) * std::cos(az), distance * std::sin(lat), distance * std::cos(lat) * std::sin(az)};
-}
-
-std::vector<uint8_t> CameraRecord(const Vector3& eye, const Vector3& target) {
-  std::vector<uint8_t> r(4 + 12 + 36);
-  const uint32_t len = uint32_t(r.size());
-  std::memcpy(r.data(), &len, 4);
-  std::memcpy(r.data() + 4, "saveccamera", 12);
-  const Vector3 dir = Vec3Normalize(target - eye);
-  const Vector3 up = Vec3Normalize(Vec3Cross(Vec3Cross(dir, Vector3{0, 1, 0}), dir));
-  const float v[9] = {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z};
-  std::memcpy(r.data() + 16, v, sizeof v);
-  return r;
-}
 
 TEST(DistanceGl, ParisNewYorkBandAndLabel) {
   const fs::path data = fs::path(VELDARIS_SOURCE_DIR) / "data";

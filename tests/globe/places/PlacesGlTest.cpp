@@ -25,7 +25,13 @@
 #include "widgets/CButtonArry.h"
 #include "widgets/CButtons.h"
 
+#include "tests/globe/GlobeTestViews.h"
+
 namespace {
+
+using globetest::CameraRecord;
+using globetest::EquinoxNoon;
+using globetest::Over;
 
 namespace fs = std::filesystem;
 using testsupport::Downscale;
@@ -34,34 +40,6 @@ using testsupport::MatchReference;
 using testsupport::WritePpm;
 
 constexpr uint32_t kWidth = 640, kHeight = 512, kScale = 4;
-
-void EquinoxNoon(astro::SkyState* out) {
-  astro::CalendarTime t;
-  t.year1900 = 124;
-  t.month0 = 2;
-  t.day = 20;
-  t.hour = 12;
-  *out = astro::ComputeSkyAt(t, 0, true);
-}
-
-std::vector<uint8_t> CameraRecord(const Vector3& eye, const Vector3& target) {
-  record::Writer w;
-  const size_t start = w.Begin(CCamera::kRecordTag);
-  const Vector3 dir = Vec3Normalize(target - eye);
-  const Vector3 up = Vec3Normalize(Vec3Cross(Vec3Cross(dir, Vector3{0, 1, 0}), dir));
-  for (const Vector3& v : {eye, target, up}) {
-    w.F32(v.x);
-    w.F32(v.y);
-    w.F32(v.z);
-  }
-  w.End(start);
-  return w.Take();
-}
-
-Vector3 Over(float latDeg, float lonDeg, float distance, float earthAngle) {
-  const float lat = latDeg * kDegToRad, az = lonDeg * kDegToRad + earthAngle;
-  return {distance * std::cos(lat) * std::cos(az), distance * std::sin(lat), distance * std::cos(lat) * std::sin(az)};
-}
 
 // The shipped widget state (labels, clock, tool bar with day/night and borders pressed).
 record::Bytes DefaultWidgets() {

@@ -21,7 +21,12 @@
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/SceneSwitches.h"
 
+#include "tests/globe/GlobeTestViews.h"
+
 namespace {
+
+using globetest::CameraRecord;
+using globetest::Over;
 
 namespace fs = std::filesystem;
 using testsupport::Downscale;
@@ -44,23 +49,6 @@ void SkyAt(astro::SkyState* out, int hour, int minute) {
 void Noon(astro::SkyState* out) { SkyAt(out, 12, 0); }
 // Sunset over the Andes (about 70 degrees west).
 void AndesDusk(astro::SkyState* out) { SkyAt(out, 21, 50); }
-
-std::vector<uint8_t> CameraRecord(const Vector3& eye, const Vector3& target) {
-  std::vector<uint8_t> r(4 + 12 + 36);
-  const uint32_t len = uint32_t(r.size());
-  std::memcpy(r.data(), &len, 4);
-  std::memcpy(r.data() + 4, "saveccamera", 12);
-  const Vector3 dir = Vec3Normalize(target - eye);
-  const Vector3 up = Vec3Normalize(Vec3Cross(Vec3Cross(dir, Vector3{0, 1, 0}), dir));
-  const float v[9] = {eye.x, eye.y, eye.z, target.x, target.y, target.z, up.x, up.y, up.z};
-  std::memcpy(r.data() + 16, v, sizeof v);
-  return r;
-}
-
-Vector3 Over(float latDeg, float lonDeg, float distance, float earthAngle) {
-  const float lat = latDeg * kDegToRad, az = lonDeg * kDegToRad + earthAngle;
-  return {distance * std::cos(lat) * std::cos(az), distance * std::sin(lat), distance * std::cos(lat) * std::sin(az)};
-}
 
 // Pixels whose ray meets a sphere just below the lowest drawn ground, and how many of them
 // still show the clear colour.
