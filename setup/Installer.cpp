@@ -393,21 +393,7 @@ bool RegisterScreensaver(const install::UserPlaces& places, const std::string& s
   }
   const std::string updated = WithScreensaverEntry(config, install::ScreensaverCommand(screensaverFile));
   if (updated == config) return false;
-  const std::string temp = places.xscreensaverConfig + ".veldaris-new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << updated;
-    if (!out) {
-      failures->push_back("cannot write " + temp);
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), places.xscreensaverConfig.c_str()) != 0) {
-    failures->push_back(Errno("cannot replace " + places.xscreensaverConfig));
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return install::ReplaceXscreensaverConfig(places.xscreensaverConfig, updated, failures);
 }
 
 bool SelectsBuildMode(const std::string& arguments) {

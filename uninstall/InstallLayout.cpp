@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -133,6 +136,24 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
            return std::tolower(x) == std::tolower(y);
          });
+}
+
+bool ReplaceXscreensaverConfig(const std::string& path, const std::string& text, std::vector<std::string>* failures) {
+  const std::string temp = path + ".veldaris-new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+      failures->push_back("cannot write " + temp);
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    failures->push_back("cannot replace " + path + ": " + std::strerror(errno));
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace install

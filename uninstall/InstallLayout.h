@@ -41,6 +41,9 @@ std::string ProgramsSubfolder(const UserPlaces& places);
 // The screensaver copy in xscreensaver's programs list: its command, and the line the installer
 // adds for it (the uninstaller removes that line again).
 std::string ScreensaverCommand(const std::string& screensaverFile);
+// Replaces the xscreensaver configuration with `text` through a temporary beside it, so a failed
+// write keeps the old file; failures are noted.
+bool ReplaceXscreensaverConfig(const std::string& path, const std::string& text, std::vector<std::string>* failures);
 std::string ScreensaverListLine(const std::string& command);
 
 // One menu or desktop entry of the installer.

@@ -140,21 +140,7 @@ bool UnregisterScreensaver(const install::UserPlaces& places, std::vector<std::s
   const std::string command = install::ScreensaverCommand(places.screensavers + "/" + install::kScreensaverFileName);
   const std::string updated = WithoutScreensaverEntry(config, command);
   if (updated == config) return false;
-  const std::string temp = places.xscreensaverConfig + ".veldaris-new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << updated;
-    if (!out) {
-      failures->push_back("cannot write " + temp);
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), places.xscreensaverConfig.c_str()) != 0) {
-    failures->push_back(Errno("cannot replace " + places.xscreensaverConfig));
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return install::ReplaceXscreensaverConfig(places.xscreensaverConfig, updated, failures);
 }
 
 std::string ShellQuote(const std::string& text) {
