@@ -68,9 +68,9 @@ class CGlobe : public ICameraOwner {
     shell::RunMode runMode = shell::RunMode::Viewer;
     // The frame statistics the clock shows; null shows none.
     const std::string* frameStats = nullptr;
-    // Draw the surface with the terrain engine (close views show relief) instead of the sphere
-    // patches; the patches stay when the engine cannot be made.
-    bool terrainEngine = false;
+    // Draw the surface with the terrain engine (close views show relief); off, or when the
+    // engine cannot be made, the sphere patches draw it.
+    bool terrainEngine = true;
   };
 
   CGlobe(int columns, int rows, int quads, const Surroundings& around, const globe::GlobeConfig& config);

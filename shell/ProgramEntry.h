@@ -28,8 +28,9 @@ struct EntryPlatform {
   std::string screenshotPath;
   // Automation: where the camera starts (VELDARIS_VIEW).
   std::optional<ViewPlacement> initialView;
-  // The globe's surface from the terrain engine (VELDARIS_TERRAIN=1).
-  bool terrainEngine = false;
+  // The globe's surface from the terrain engine; VELDARIS_TERRAIN=0 draws the sphere patches
+  // (for comparisons).
+  bool terrainEngine = true;
 };
 
 inline constexpr const char* kNoGraphicsText =

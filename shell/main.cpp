@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   platform.automationFrames = AutomationFrames();
   if (const char* shot = std::getenv("VELDARIS_SCREENSHOT")) platform.screenshotPath = shot;
   platform.initialView = ParseViewPlacement(std::getenv("VELDARIS_VIEW"));
-  if (const char* terrain = std::getenv("VELDARIS_TERRAIN")) platform.terrainEngine = std::string(terrain) == "1";
+  if (const char* terrain = std::getenv("VELDARIS_TERRAIN")) platform.terrainEngine = std::string(terrain) != "0";
 
   return shell::ProgramMain(os::ModulePath(), arguments, std::move(platform));
 }

@@ -42,10 +42,13 @@ int32_t TerrainGrid::WindowCellsAcross(int level) const {
 int32_t TerrainGrid::WindowCellsDown(int level) const { return std::min<int32_t>(halvesDown / CellHalves(level), 64); }
 
 float MinimumError(int level, float amplify, const TerrainGrid& grid) {
-  if (grid.CellUnits(level) > 2.0) return 20000.0f;
   const double step = double(int64_t(1) << level);
-  const double curve = 6380000.0 * (1 - std::cos(std::min(step * kPi / double(grid.columns - 1), 1.5)));
-  return float(step / std::sqrt(double(amplify) * 1e-5 * 1000.0) + curve + 5.0);
+  // The curve is true size while the relief it is weighed with is amplified: its sagitta counts
+  // in amplified metres, or at amplification 100 the curve alone would refine the whole globe
+  // to ~3-unit nodes (about ten times the triangles the picture needs).
+  const double sagitta = 6380000.0 * (1 - std::cos(std::min(step * kPi / double(grid.columns - 1), 1.5)));
+  const double amp = std::clamp(double(amplify), 1.0, 100.0);
+  return float(std::min(step / std::sqrt(amp * 1e-5 * 1000.0) + sagitta / amp + 5.0, 65535.0));
 }
 
 uint16_t RefineThreshold(float distanceSq, float altitudeScale, double cellUnits) {

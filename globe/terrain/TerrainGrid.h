@@ -39,9 +39,9 @@ struct TerrainGrid {
   int32_t WindowCellsDown(int level) const;
 };
 
-// The least vertex error of a level in metres for the altitude amplification `amplify`
-// (1..100): a term shrinking with the amplification plus the sagitta of the Earth's curve over
-// one node; levels whose nodes span more than 2 scene units always refine.
+// The least vertex error of a level in amplified metres for the altitude amplification
+// `amplify` (1..100): a term shrinking with the amplification plus the sagitta of the Earth's
+// curve over one node, itself amplified no more than the scene is.
 float MinimumError(int level, float amplify, const TerrainGrid& grid);
 
 // The error a node's parts must exceed to be drawn finer, for a node `distanceSq` (squared

@@ -59,8 +59,8 @@ struct SceneHost {
   const std::string* frameStats = nullptr;
   // Where the camera starts, over what the saved state says (automation); empty: the saved view.
   std::optional<ViewPlacement> initialView;
-  // Whether the globe draws its surface with the terrain engine (VELDARIS_TERRAIN=1).
-  bool terrainEngine = false;
+  // Whether the globe draws its surface with the terrain engine (off: VELDARIS_TERRAIN=0).
+  bool terrainEngine = true;
 };
 
 // What a part is built with.

@@ -56,13 +56,14 @@ TEST(TerrainGrid, VirtualGridFromTheLandGrid) {
 
 TEST(TerrainGrid, MinimumErrorAndThreshold) {
   const TerrainGrid g = TerrainGrid::Make(400.1, 2048, 1024);
-  // 2^i / sqrt(amp x 0.01) + sagitta over 2^i samples + 5.
-  EXPECT_NEAR(MinimumError(0, 100, g), 1 + 1.876 + 5, 0.01);
+  // 2^i / sqrt(amp x 0.01) + sagitta over 2^i samples / amp + 5.
+  EXPECT_NEAR(MinimumError(0, 100, g), 1 + 0.01876 + 5, 0.01);
   EXPECT_NEAR(MinimumError(0, 1, g), 10 + 1.876 + 5, 0.01);
-  EXPECT_NEAR(MinimumError(3, 100, g), 8 + 120.1 + 5, 0.2);
-  // Nodes wider than 2 units (level 5: 3.1 units) always refine.
-  EXPECT_EQ(MinimumError(5, 100, g), 20000);
-  EXPECT_LT(MinimumError(4, 100, g), 20000);
+  EXPECT_NEAR(MinimumError(3, 100, g), 8 + 1.201 + 5, 0.01);
+  EXPECT_NEAR(MinimumError(8, 100, g), 256 + 122590 / 100.0 + 5, 0.5);
+  // The whole-globe levels: still growing with the level (nested errors), held at 65535.
+  for (int i = 1; i < g.levels; ++i) EXPECT_GT(MinimumError(i, 100, g), MinimumError(i - 1, 100, g)) << i;
+  EXPECT_EQ(MinimumError(11, 1, g), 65535);
   // T = sqrt(0.00099 / s x d^2) x 5000 / (233.3 max(cell, 1)).
   EXPECT_EQ(RefineThreshold(100.0f * 100.0f, 1e-3f, 0.5), uint16_t(std::lround(std::sqrt(0.99) * 100 * 5000 / 233.3)));
   EXPECT_EQ(RefineThreshold(100.0f * 100.0f, 1e-3f, 4.0), uint16_t(std::lround(std::sqrt(0.99) * 100 * 5000 / 933.2)));
