@@ -135,7 +135,18 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
                    "veldaris: no terrain engine (no usable land grid); drawing the globe from sphere patches\n");
   }
   if (terrain_) {
-    terrain_->SetCoarseTextures([this](int row, int column) { return surface_.Texture(row, column); });
+    // Close views get finer surface textures, made while the frames go on; the sea depths they
+    // need are read again only then (whole-Earth views never need them).
+    surfaceTiles_ = std::make_unique<SurfaceTileCache>(device, &land_, colourTable_, [] {
+      auto ocean = std::make_unique<OceanGrid>();
+      ocean->Load();
+      return ocean;
+    });
+    terrain_->SetTileTextures(
+        [this](int level, int row, int column) {
+          return level == 0 ? surface_.Texture(row, column) : surfaceTiles_->Find(level, row, column);
+        },
+        surfaceTiles_->FinestLevel());
   } else {
     BuildPatchBuffers(device);
   }
@@ -379,6 +390,7 @@ void CGlobe::DrawSurface(gfx::Device* device) {
     device->SetTransform(gfx::TransformState::World, world);
     device->SetTexture(0, nullptr);
     terrain_->Draw(device, world, camera_->Eye(), frustum_);
+    surfaceTiles_->Build();
     patchesDrawn_ = 0;
     return;
   }

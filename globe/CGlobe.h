@@ -14,6 +14,7 @@
 #include "globe/GlobeConfig.h"
 #include "globe/GlobeMeshes.h"
 #include "globe/PatchSurface.h"
+#include "globe/SurfaceTileCache.h"
 #include "globe/SurfaceColourTable.h"
 #include "globe/TerrainHeights.h"
 #include "globe/borders/CBorders.h"
@@ -162,6 +163,7 @@ class CGlobe : public ICameraOwner {
   std::unique_ptr<globe::LandHeights> landHeights_;
   // Draws the surface; null when it could not be created (the patch mesh stands in).
   std::unique_ptr<globe::TerrainEngine> terrain_;
+  std::unique_ptr<globe::SurfaceTileCache> surfaceTiles_;
   globe::CBorders borders_;
   std::unique_ptr<globe::CDistance> distance_;
   std::unique_ptr<CCamera> camera_;

@@ -1,5 +1,8 @@
 #include "globe/PatchSurface.h"
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "globe/ElevationSource.h"
@@ -26,13 +29,14 @@ constexpr int32_t kPatchGridWidth = 2048;  // 16 patches of 128 samples
 
 }  // namespace
 
-void PatchSurface::PatchCodes(ElevationSource* land, int row, int column, uint16_t* out) {
-  const int shift = land && land->IsOpen() ? Log2(land->FullWidth() - 1) - Log2(kPatchGridWidth) : -100;
+void PatchSurface::PatchCodes(ElevationSource* land, int level, int row, int column, uint16_t* out) {
+  const int shift =
+      land && land->IsOpen() && level >= 0 ? Log2(land->FullWidth() - 1) - Log2(kPatchGridWidth << level) : -100;
   if (shift < -8) {
     std::fill(out, out + kTileSamples, kOpenSeaCode);
     return;
   }
-  const int32_t x = column * 128, y = row * 128;  // in patch-grid samples
+  const int32_t x = column * 128, y = row * 128;  // in samples of this level's grid
   if (shift >= 0) {
     if (land->ReadPatch(x << shift, y << shift, shift, out) != ElevationSource::PatchResult::Present &&
         !land->IsTiled())
@@ -48,24 +52,37 @@ void PatchSurface::PatchCodes(ElevationSource* land, int row, int column, uint16
   InterpolateFiner(coarse.data(), dx - ox, dy - oy, s, out);
 }
 
+int PatchSurface::FinestTileLevel(const ElevationSource* land) {
+  if (!land || !land->IsOpen()) return 0;
+  return std::max(0, Log2(land->FullWidth() - 1) - Log2(kPatchGridWidth));
+}
+
+void PatchSurface::PrepareTile(ElevationSource* land, const OceanGrid& ocean, const SurfaceColourTable& table,
+                               int level, int row, int column, uint32_t* packed, uint8_t* shade) {
+  std::vector<uint16_t> codes(kTileSamples);
+  PatchCodes(land, level, row, column, codes.data());
+  const bool haveLand = land && land->IsOpen();
+  const int32_t fullWidth = haveLand ? land->FullWidth() : kPatchGridWidth + 1;
+  // Land samples per tile sample, and the data level those samples are read at.
+  const double step = double(fullWidth - 1) / double(kPatchGridWidth << level);
+  const int dataLevel = std::max(0, Log2(fullWidth - 1) - Log2(kPatchGridWidth << level));
+  const PatchPlacement place{column * 128 * step, row * 128 * step, step, step, fullWidth};
+  PackPatch(codes.data(), place, ocean, packed);
+  auto relief = std::make_unique<ReliefTile>();
+  ComputeRelief(packed, dataLevel, table.ShadeLand(), table.ShadeOcean(), relief.get());
+  std::copy(std::begin(relief->shade), std::end(relief->shade), shade);
+}
+
 void PatchSurface::Build(gfx::Device* device, ElevationSource* land, const OceanGrid& ocean,
                          const SurfaceColourTable& table) {
   const gfx::Format format = ChooseTileFormat(device ? device->GetAvailableTextureMem() : 0, 1);
-  std::vector<uint16_t> codes(kTileSamples);
   std::vector<uint32_t> packed(kTileSamples);
-  auto relief = std::make_unique<ReliefTile>();
-  const bool haveLand = land && land->IsOpen();
-  const int32_t fullWidth = haveLand ? land->FullWidth() : kPatchGridWidth + 1;
-  const double step = double(fullWidth - 1) / kPatchGridWidth;
-  const int level = std::max(0, Log2(fullWidth - 1) - Log2(kPatchGridWidth));
+  std::vector<uint8_t> shade(kTextureSize * kTextureSize);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      PatchCodes(land, r, c, codes.data());
-      const PatchPlacement place{c * 128 * step, r * 128 * step, step, step, fullWidth};
-      PackPatch(codes.data(), place, ocean, packed.data());
-      ComputeRelief(packed.data(), level, table.ShadeLand(), table.ShadeOcean(), relief.get());
+      PrepareTile(land, ocean, table, 0, r, c, packed.data(), shade.data());
       auto tile = std::make_unique<TileTexture>(device, format);
-      tile->Build(packed.data(), relief->shade, table, 0, kTextureSize);
+      tile->Build(packed.data(), shade.data(), table, 0, kTextureSize);
       tiles_[r * kColumns + c] = std::move(tile);
     }
   }

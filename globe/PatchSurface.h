@@ -22,8 +22,14 @@ class PatchSurface {
 
   // Patch (row, column): column 0 starts at longitude -180, row 0 at the south pole.
   gfx::Texture* Texture(int row, int column) const;
-  // Land codes of one patch (129 x 129, row 0 south); exposed for tests.
-  static void PatchCodes(ElevationSource* land, int row, int column, uint16_t* out);
+  // Land codes of one tile (129 x 129, row 0 south) of tile level `level`: level 0 is the
+  // 16 x 8 patches, each finer level halves the tile side.
+  static void PatchCodes(ElevationSource* land, int level, int row, int column, uint16_t* out);
+  // Packed samples and relief of one tile of tile level `level`, ready for a TileTexture.
+  static void PrepareTile(ElevationSource* land, const OceanGrid& ocean, const SurfaceColourTable& table, int level,
+                          int row, int column, uint32_t* packed, uint8_t* shade);
+  // The finest tile level whose samples the land grid still holds (0 without finer data).
+  static int FinestTileLevel(const ElevationSource* land);
 
  private:
   std::array<std::unique_ptr<TileTexture>, kColumns * kRows> tiles_;

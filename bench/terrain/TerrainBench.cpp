@@ -4,11 +4,17 @@
 // engine's construction. Uses the shipped land grid (skipped without generated data).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 
 #include "globe/ElevationSource.h"
+#include "globe/GlobeConfig.h"
+#include "globe/OceanGrid.h"
+#include "globe/SurfaceColourTable.h"
+#include "globe/SurfaceTileCache.h"
 #include "globe/terrain/TerrainEngine.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "shell/scenepart/CViewFrustum.h"
@@ -101,6 +107,52 @@ void RecentreStep(benchmark::State& state) {
   }
 }
 BENCHMARK(RecentreStep)->Unit(benchmark::kMillisecond);
+
+// Building close-view surface tiles a frame's share at a time, as the globe does: the time of
+// one frame's share (the first share of a tile also reads its samples and computes the relief)
+// and the largest share seen, the stall a frame can meet.
+void SurfaceTileFrameShare(benchmark::State& state) {
+  globe::ElevationSource land;
+  if (!OpenLand(&land)) {
+    state.SkipWithError("generated data missing");
+    return;
+  }
+  auto dev = Device();
+  globe::SurfaceColourTable table;
+  const globe::GlobeConfig config = globe::GlobeConfig::Defaults();
+  table.Build(config.colours, config.landOpacity, config.oceanOpacity, config.flags);
+  globe::SurfaceTileCache cache(dev.get(), &land, table, [] {
+    auto ocean = std::make_unique<globe::OceanGrid>();
+    if (!ocean->LoadFile(std::string(VELDARIS_SOURCE_DIR) + "/data/globe04096.oce")) ocean->SetZero();
+    return ocean;
+  });
+  const int level = cache.FinestLevel();
+  if (level < 1) {
+    state.SkipWithError("no land data finer than the patches");
+    return;
+  }
+  cache.Find(level, 0, 0);
+  cache.Build();  // the sea depths are read with the first tile: not a per-frame cost
+  double worst = 0;
+  int n = 0;
+  for (auto _ : state) {
+    // The next tile each time the last one is done, all round the globe (more tiles than the
+    // cache holds, so every one is built afresh).
+    const int row = n / (16 << level) % (8 << level), column = n % (16 << level);
+    if (cache.Find(level, row, column)) {
+      ++n;
+      continue;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    cache.Build();
+    worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["tiles_built"] = double(n);
+  state.counters["held"] = double(cache.TileCount());
+  state.counters["queued"] = double(cache.QueuedCount());
+}
+BENCHMARK(SurfaceTileFrameShare)->Unit(benchmark::kMillisecond);
 
 void Create(benchmark::State& state) {
   globe::ElevationSource land;

@@ -71,6 +71,9 @@ void TerrainEngine::Update(const Matrix4& world, const Vector3& eye, const CView
   world_ = world;
   eye_ = eye;
   frustum_ = frustum;
+  // The view frustum's horizontal field of view spans the narrower side of the viewport.
+  pixelsPerRadian_ = frustum ? float(std::max(1, std::min(frustum->Width(), frustum->Height())))
+                             : options_.pixelsPerRadianWithoutFrustum;
   // Focus: the point under the camera in the Earth-fixed frame (the world turn is a rotation).
   const Vector3 local = Vec3TransformNormal(eye, MatrixTranspose(world));
   const double dist = std::max(double(Vec3Length(local)), 1e-6);
@@ -223,7 +226,7 @@ void TerrainEngine::Balance() {
 
 void TerrainEngine::Emit(const BatchSink& sink) {
   sink_ = &sink;
-  triangles_ = batches_ = 0;
+  triangles_ = batches_ = fineBatches_ = 0;
   stamp_ = 0;
   for (size_t i = 0; i < levels_.size(); ++i) reuse_[i].assign(levels_[i]->SlotCount(), 0xFFFFFFFFu);
   const int top = int(levels_.size()) - 1;
@@ -233,16 +236,57 @@ void TerrainEngine::Emit(const BatchSink& sink) {
       const int32_t hx = a * coarsest.Cell(), hy = b * coarsest.Cell();
       const uint16_t flags = coarsest.Node(coarsest.Slot(hx, hy))[kWordFlags];
       if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) continue;
-      batchX_ = hx;
-      batchY_ = hy;
-      batchTexture_ = coarseTexture_ ? coarseTexture_(b, a) : nullptr;
-      EmitNode(top, hx, hy);
-      FlushBatch();
+      EmitBatch(top, hx, hy, tileTexture_ ? tileTexture_(0, b, a) : nullptr);
     }
   sink_ = nullptr;
 }
 
-void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy) {
+void TerrainEngine::EmitBatch(int i, int32_t hx, int32_t hy, gfx::Texture* texture) {
+  TerrainLevel& level = *levels_[size_t(i)];
+  const uint16_t flags = level.Node(level.Slot(hx, hy))[kWordFlags];
+  // Refined quadrants whose own, finer tile is ready become batches with that tile; the others
+  // keep this node's tile (a parent stands in until its child's tile is built).
+  bool elsewhere[4] = {false, false, false, false};
+  const int childTileLevel = int(levels_.size()) - i;
+  if (i > 0 && tileTexture_ && childTileLevel <= finestTileLevel_ && (flags & kFlagQuadrants) &&
+      WantsFinerTiles(i, hx, hy)) {
+    const TerrainLevel& finer = *levels_[size_t(i - 1)];
+    const int32_t s = level.Step();
+    for (int q = 0; q < 4; ++q) {
+      if (!(flags & (1 << q))) continue;
+      const int32_t cx = level.Wrap(hx + (q & 1) * s), cy = hy + (q >> 1) * s;
+      if (!finer.HoldsNode(cx, cy)) continue;
+      gfx::Texture* tile = tileTexture_(childTileLevel, cy / finer.Cell(), cx / finer.Cell());
+      if (!tile) continue;
+      elsewhere[q] = true;
+      EmitBatch(i - 1, cx, cy, tile);
+    }
+  }
+  batchX_ = hx;
+  batchY_ = hy;
+  batchLevel_ = i;
+  batchTexture_ = texture;
+  const size_t before = batches_;
+  EmitNode(i, hx, hy, elsewhere);
+  FlushBatch();
+  if (i + 1 < int(levels_.size())) fineBatches_ += batches_ - before;
+}
+
+bool TerrainEngine::WantsFinerTiles(int i, int32_t hx, int32_t hy) const {
+  if (pixelsPerRadian_ <= 0) return false;
+  // A tile spans its node with 128 texels: finer tiles help while those texels cover more than
+  // two pixels at the node's nearest point (finer still, they would only shimmer).
+  const TerrainLevel& level = *levels_[size_t(i)];
+  const NodeRecord& rec = level.Node(level.Slot(hx, hy));
+  const int32_t step = level.Step();
+  const float r = kRadius + int16_t(rec[kWordMidHeight]) * 0.1f;
+  const Vector3 p = Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + step), hy + step)) * r, world_);
+  const float dist = Vec3Length(eye_ - p);
+  const float nearest = std::max(dist - float(int16_t(rec[kWordRadius])), 0.02f * dist + 1e-4f);
+  return float(grid_.CellUnits(i)) / 128.0f / nearest * pixelsPerRadian_ > 2.0f;
+}
+
+void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy, const bool* elsewhere) {
   TerrainLevel& level = *levels_[size_t(i)];
   uint16_t& flags = level.Node(level.Slot(level.Wrap(hx), hy))[kWordFlags];
   if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) return;
@@ -250,6 +294,10 @@ void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy) {
   bool drawn[4] = {false, false, false, false};
   for (int q = 0; q < 4; ++q) {
     if (!(flags & (1 << q))) continue;
+    if (elsewhere && elsewhere[q]) {
+      drawn[q] = true;
+      continue;
+    }
     const int32_t cx = hx + (q & 1) * s, cy = hy + (q >> 1) * s;
     if (i == 0 || !levels_[size_t(i - 1)]->HoldsNode(level.Wrap(cx), cy)) {
       flags &= uint16_t(~(1 << q));
@@ -304,7 +352,7 @@ uint16_t TerrainEngine::Vertex(int i, int32_t hx, int32_t hy) {
   const Vector3& dir = level.Direction(slot);
   v.position = dir * (kRadius + level.Height(slot) * scale_);
   v.normal = dir;
-  const float cell = float(levels_.back()->Cell());
+  const float cell = float(levels_[size_t(batchLevel_)]->Cell());
   v.u0 = v.u1 = 1.0f / 512 + float(hx - batchX_) / cell;
   v.v0 = v.v1 = 1.0f + 1.0f / 512 - float(hy - batchY_) / cell;
   const uint16_t index = uint16_t(vertices_.size());

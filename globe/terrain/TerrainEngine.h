@@ -44,9 +44,13 @@ class TerrainEngine : public TerrainHeights {
     float amplify = 100;  // altitude amplification (1..100)
     // Off only in tests that look at the whole closed surface.
     bool horizonCulling = true;
+    // Pixels per radian for choosing tile textures when Update is given no view frustum.
+    float pixelsPerRadianWithoutFrustum = 0;
   };
-  // Texture of a coarsest-level tile: row 0 at the south pole, column 0 at longitude -180.
-  using CoarseTextureFunction = std::function<gfx::Texture*(int row, int column)>;
+  // Texture of a tile, or null while it is not ready: tile level 0 holds the coarsest level's
+  // 16 x 8 nodes, each finer tile level halves the side; row 0 at the south pole, column 0 at
+  // longitude -180.
+  using TileTextureFunction = std::function<gfx::Texture*(int tileLevel, int row, int column)>;
   using BatchSink = std::function<void(const TerrainBatch&)>;
 
   // Null when the land grid is not open or too small to carry a coarsest level.
@@ -55,7 +59,12 @@ class TerrainEngine : public TerrainHeights {
   TerrainEngine(ElevationSource* land, const TerrainGrid& grid, const Options& options);
   ~TerrainEngine() override;
 
-  void SetCoarseTextures(CoarseTextureFunction fn) { coarseTexture_ = std::move(fn); }
+  // Tiles finer than level 0 are asked for only where their texels would still be larger than
+  // a pixel, and only up to `finestTileLevel`.
+  void SetTileTextures(TileTextureFunction fn, int finestTileLevel) {
+    tileTexture_ = std::move(fn);
+    finestTileLevel_ = finestTileLevel;
+  }
 
   // One frame: focus point, recentring, refinement and balancing. `world` turns the Earth-fixed
   // frame into the scene, `eye` is the camera in the scene; without a frustum nothing is
@@ -79,6 +88,8 @@ class TerrainEngine : public TerrainHeights {
   size_t Triangles() const { return triangles_; }
   size_t Batches() const { return batches_; }
   size_t NodesEvaluated() const { return evaluated_; }
+  // Batches of the last frame drawn with a tile finer than level 0.
+  size_t FineBatches() const { return fineBatches_; }
 
  private:
   struct Announcement {
@@ -94,7 +105,11 @@ class TerrainEngine : public TerrainHeights {
   void Balance();
   bool Exists(int level, int32_t hx, int32_t hy) const;
   bool Ensure(int level, int32_t hx, int32_t hy);
-  void EmitNode(int level, int32_t hx, int32_t hy);
+  void EmitBatch(int level, int32_t hx, int32_t hy, gfx::Texture* texture);
+  bool WantsFinerTiles(int level, int32_t hx, int32_t hy) const;
+  // Emits a node into the current batch; quadrants marked in `elsewhere` are drawn by batches
+  // of their own.
+  void EmitNode(int level, int32_t hx, int32_t hy, const bool* elsewhere = nullptr);
   uint16_t Vertex(int level, int32_t hx, int32_t hy);
   void FlushBatch();
 
@@ -104,13 +119,15 @@ class TerrainEngine : public TerrainHeights {
   ElevationTiles tiles_;
   std::vector<std::unique_ptr<TerrainLevel>> levels_;  // index = level, 0 finest
   std::vector<float> minError_;
-  CoarseTextureFunction coarseTexture_;
+  TileTextureFunction tileTexture_;
+  int finestTileLevel_ = 0;
 
   // Per frame.
   Matrix4 world_;
   Vector3 eye_;
   const CViewFrustum* frustum_ = nullptr;
   float eyeTangent_ = -1, pointTangent_ = 0;
+  float pixelsPerRadian_ = 0;
   std::vector<Announcement> announcements_;
   size_t evaluated_ = 0;
 
@@ -118,11 +135,12 @@ class TerrainEngine : public TerrainHeights {
   std::vector<std::vector<uint32_t>> reuse_;  // per level and slot: batch stamp << 16 | index
   uint16_t stamp_ = 0;
   int32_t batchX_ = 0, batchY_ = 0;
+  int batchLevel_ = 0;
   gfx::Texture* batchTexture_ = nullptr;
   std::vector<TerrainVertex> vertices_;
   std::vector<uint16_t> indices_;
   const BatchSink* sink_ = nullptr;
-  size_t triangles_ = 0, batches_ = 0;
+  size_t triangles_ = 0, batches_ = 0, fineBatches_ = 0;
 };
 
 }  // namespace globe

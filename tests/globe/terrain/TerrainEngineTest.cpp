@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <random>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "TerrainFixture.h"
@@ -130,6 +134,65 @@ TEST_F(TerrainEngineTest, NoCracksAcrossLevelsWindowsAndTheSeam) {
     ASSERT_TRUE(mesh.indicesInRange);
     EXPECT_GT(mesh.triangles.size(), 16u * 8 * 4);
     ExpectWatertight(mesh, std::to_string(c.lon) + "," + std::to_string(c.lat) + "," + std::to_string(c.dist));
+  }
+}
+
+// Tiles finer than the coarsest: asked for only where their texels are still larger than a
+// pixel, used where ready (the parent's tile stands in elsewhere), every batch's vertices
+// inside its tile, and the surface still closed.
+TEST_F(TerrainEngineTest, FinerTilesWhereTheyShowWithParentsStandingIn) {
+  TerrainEngine::Options o;
+  o.horizonCulling = false;
+  o.pixelsPerRadianWithoutFrustum = 768;
+  auto engine = TerrainEngine::Create(&land_, o);
+  ASSERT_TRUE(engine);
+  constexpr int kFinest = 2;
+  std::set<std::tuple<int, int, int>> asked;
+  // Sentinels: the engine only hands textures on. Odd columns of level 2 are never ready.
+  engine->SetTileTextures(
+      [&](int level, int row, int column) -> gfx::Texture* {
+        asked.insert({level, row, column});
+        if (level == 2 && (column & 1)) return nullptr;
+        return reinterpret_cast<gfx::Texture*>(uintptr_t(1) + (uintptr_t(level) << 24 | uintptr_t(row) << 12 | uintptr_t(column)));
+      },
+      kFinest);
+  auto checkBatches = [&](const std::string& what) {
+    engine->Emit([&](const TerrainBatch& b) {
+      const auto id = reinterpret_cast<uintptr_t>(b.texture) - 1;
+      const int level = int(id >> 24), row = int(id >> 12 & 0xFFF), column = int(id & 0xFFF);
+      ASSERT_LE(level, kFinest) << what;
+      EXPECT_FALSE(level == 2 && (column & 1)) << what;
+      const double across = 16 << level, down = 8 << level;
+      for (size_t k = 0; k < b.vertexCount; ++k) {
+        const TerrainVertex& v = b.vertices[k];
+        // Texture coordinates: the vertex's place inside the tile (v runs north to south).
+        const Vector3 d = Vec3Normalize(v.position);
+        const double polar = std::acos(std::clamp(-double(d.y), -1.0, 1.0)) / kPi * down;
+        EXPECT_TRUE(polar >= row - 1e-3 && polar <= row + 1 + 1e-3) << what << " row " << row << " at " << polar;
+        EXPECT_NEAR(v.v0, 1 + 1.0 / 512 - (polar - row), 2e-3) << what;
+        if (std::fabs(d.y) > 0.9999f) continue;
+        double az = std::atan2(double(d.z), double(d.x)) / (2 * kPi) * across;
+        if (az < column - 1) az += across;
+        EXPECT_TRUE(az >= column - 1e-3 && az <= column + 1 + 1e-3) << what << " column " << column << " at " << az;
+        EXPECT_NEAR(v.u0, 1.0 / 512 + (az - column), 2e-3) << what;
+      }
+    });
+  };
+  const auto far = ViewFrom(0.3f, 0.2f, 250);
+  engine->Update(far.world, far.eye, nullptr);
+  checkBatches("far");
+  EXPECT_EQ(engine->FineBatches(), 0u);
+  for (const auto& key : asked) EXPECT_EQ(std::get<0>(key), 0);
+
+  for (const Camera& c : {Camera{-2.0f, 0.9f, 66}, Camera{0.5f, 0.5f, 64.2f}, Camera{3.1f, 0.0f, 65}}) {
+    const std::string what = std::to_string(c.lon) + "," + std::to_string(c.lat) + "," + std::to_string(c.dist);
+    asked.clear();
+    const auto v = ViewFrom(c.lon, c.lat, c.dist);
+    engine->Update(v.world, v.eye, nullptr);
+    checkBatches(what);
+    EXPECT_GT(engine->FineBatches(), 0u) << what;
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& k) { return std::get<0>(k) == 2; })) << what;
+    ExpectWatertight(Capture(*engine), what);
   }
 }
 

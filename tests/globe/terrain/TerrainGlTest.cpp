@@ -167,7 +167,11 @@ TEST(TerrainGl, NamedViewsMatchReferences) {
   around.cameraIdleDelay = 999.9f;
   around.terrainEngine = true;
   auto globe = std::make_unique<CGlobe>(16, 8, 8, around, globe::GlobeConfig::Defaults());
-  fs::current_path(old);
+  // Left in the data folder while drawing: close views read the sea depths for their tiles.
+  struct Restore {
+    fs::path dir;
+    ~Restore() { fs::current_path(dir); }
+  } restore{old};
   ASSERT_NE(globe->Terrain(), nullptr) << "the shipped land grid gives a terrain engine";
 
   const float R = CGlobe::kRadius;
@@ -183,7 +187,7 @@ TEST(TerrainGl, NamedViewsMatchReferences) {
       {"terrain_andes_dusk", AndesDusk, -24, -52, R + 25, -20, -68, R, true},
   };
   const fs::path refDir = fs::path(VELDARIS_SOURCE_DIR) / "tests/globe/terrain/reference";
-  const fs::path outDir = fs::current_path() / "terrain-screenshots";
+  const fs::path outDir = old / "terrain-screenshots";
   fs::create_directories(outDir);
   for (const View& v : views) {
     SCOPED_TRACE(v.name);
@@ -196,8 +200,9 @@ TEST(TerrainGl, NamedViewsMatchReferences) {
     const auto rec = CameraRecord(Over(v.lat, v.lon, v.dist, ea), target);
     ASSERT_EQ(globe->Camera()->Load({rec.data(), rec.size()}).status, 0);
     std::vector<uint32_t> pixels;
-    // A few frames: the windows settle on the new focus.
-    for (int frame = 0; frame < 3; ++frame) {
+    // Frames enough for the windows to settle on the new focus and the close views' finer
+    // tiles to be built.
+    for (int frame = 0; frame < 24; ++frame) {
       device->Clear(0, nullptr, gfx::kClearTarget | gfx::kClearZBuffer, kClear, 1.0f, 0);
       ASSERT_TRUE(gfx::Succeeded(device->BeginScene()));
       globe->Draw(device, 0);
