@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dialog/HeadlessDialogHost.h"
+#include "platform/os/HugePageHeap.h"
 #include "platform/os/System.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/dialogs/QtDialogHost.h"
@@ -32,6 +33,7 @@ int AutomationFrames() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::RelaunchWithHugePageHeap(argv);
   const std::string arguments = shell::JoinArguments(argc, argv);
   os::SetRegistryBackend(CreateSettingsRegistry());
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/HugePageHeap.h"
 #include "platform/os/System.h"
 
 namespace os {
@@ -70,6 +71,22 @@ TEST(SystemTest, PriorityChangesAreReversibleAndNeverFail) {
   const int64_t a = QueryPerformanceCounter();
   SleepMs(2);
   EXPECT_GE(QueryPerformanceCounter() - a, QueryPerformanceFrequency() / 1000);
+}
+
+// The heap's huge pages are asked for once, beside whatever else the user tunes, and never
+// against an explicit choice of their own.
+TEST(SystemTest, HugePageTunablesKeepTheUsersOwn) {
+  const struct {
+    const char* current;
+    const char* expected;
+  } cases[] = {
+      {nullptr, "glibc.malloc.hugetlb=1"},
+      {"", "glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=0", ""},
+      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HugePageTunables(c.current), c.expected) << (c.current ? c.current : "null");
 }
 
 }  // namespace
