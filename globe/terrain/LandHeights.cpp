@@ -47,15 +47,21 @@ float LandHeights::Sample(int32_t column, int32_t row) const {
 
 const LandHeights::Patch& LandHeights::PatchAt(int32_t tileX, int32_t tileY) const {
   ++useClock_;
+  if (Patch& last = patches_[lastHit_]; last.tileX == tileX && last.tileY == tileY) {
+    last.lastUse = useClock_;
+    return last;
+  }
   Patch* oldest = &patches_[0];
   for (Patch& p : patches_) {
     if (p.tileX == tileX && p.tileY == tileY) {
       p.lastUse = useClock_;
+      lastHit_ = size_t(&p - patches_.data());
       return p;
     }
     if (p.lastUse < oldest->lastUse) oldest = &p;
   }
   Patch& p = *oldest;
+  lastHit_ = size_t(&p - patches_.data());
   p.tileX = tileX;
   p.tileY = tileY;
   p.lastUse = useClock_;

@@ -3,6 +3,7 @@
 // the finest level. Serves the layers on the surface until (and wherever) the terrain engine
 // has nothing finer.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,14 +34,15 @@ class LandHeights : public TerrainHeights {
   }
 
  private:
-  // Tiled grids: a few level-0 patches kept, since queries come in runs along lines and labels.
+  // Tiled grids: level-0 patches kept, since queries come in runs along lines and labels; the
+  // outlines' runs wander over a continent, which a handful of patches would keep re-reading.
   struct Patch {
     int32_t tileX = -1, tileY = -1;
     uint32_t lastUse = 0;
     bool present = false;
     std::vector<uint16_t> codes;
   };
-  static constexpr int kCachedPatches = 4;
+  static constexpr int kCachedPatches = 48;
 
   float Sample(int32_t column, int32_t row) const;
   const Patch& PatchAt(int32_t tileX, int32_t tileY) const;
@@ -49,6 +51,7 @@ class LandHeights : public TerrainHeights {
   float altitudeScale_;
   mutable std::array<Patch, kCachedPatches> patches_;
   mutable uint32_t useClock_ = 0;
+  mutable size_t lastHit_ = 0;
 };
 
 }  // namespace globe

@@ -377,8 +377,8 @@ TEST(GeneratedData, CapitalsLieInsideTheirCountries) {
 TEST(GeneratedData, ImagesHaveTheirShapes) {
   REQUIRE_DATA();
   RgbImage moon = DecodeJpeg(PackFile("moon.jpg"));
-  EXPECT_EQ(moon.width, 2048);
-  EXPECT_EQ(moon.height, 1024);
+  EXPECT_EQ(moon.width, 512);
+  EXPECT_EQ(moon.height, 256);
   size_t gaps = 0;
   for (size_t p = 0; p < moon.rgb.size(); p += 3) gaps += moon.rgb[p] + moon.rgb[p + 1] + moon.rgb[p + 2] <= 12;
   EXPECT_EQ(gaps, 0u) << "black data gaps left in the moon map";

@@ -18,8 +18,9 @@ namespace {
 
 constexpr int kQuality = 90;
 
-// Equirectangular moon map at 2048 x 1024 with the mosaic's black data gaps filled along each
-// row from the nearest valid pixels (rows wrap round in longitude).
+// Equirectangular moon map at 512 x 256 with the mosaic's black data gaps filled along each
+// row from the nearest valid pixels (rows wrap round in longitude). The moon never covers more
+// than about 30 pixels of the view: a larger map would only cost start-up time to decode.
 RgbImage Moon(const RgbImage& src) {
   const int W = src.width, H = src.height;
   // The darkest lunar ground stays above grey 20; darker pixels are gaps, and their
@@ -55,7 +56,7 @@ RgbImage Moon(const RgbImage& src) {
     }
   }
   // Area-weighted resampling to the power-of-two size.
-  RgbImage out{2048, 1024, std::vector<uint8_t>(2048 * 1024 * 3)};
+  RgbImage out{512, 256, std::vector<uint8_t>(512 * 256 * 3)};
   const double sx = static_cast<double>(W) / out.width, sy = static_cast<double>(H) / out.height;
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
