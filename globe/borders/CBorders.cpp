@@ -23,6 +23,8 @@ constexpr int kOverlayGroups[] = {2, 3, 7};
 // to cull well, large enough to keep the per-frame tests and draw calls few.
 constexpr float kChunkReach = 3.0f;
 constexpr uint32_t kChunkLines = 256;
+// Connected lines joined into one far line.
+constexpr int kFarJoin = 4;
 // The drawn surface may lie this far (radians of lean of its flat cells) inside the sphere;
 // only a sphere that far inside counts as hiding anything.
 constexpr float kSurfaceLean = 0.1f;
@@ -176,6 +178,19 @@ void CBorders::BuildChunks(Batch* batch) {
     } while (2 * line < idx.size());
     c.firstVertex = lo;
     c.vertexCount = hi - lo + 1;
+    // Far lines: each run of connected lines in steps of kFarJoin, ending where the run ends.
+    c.farStartIndex = uint32_t(batch->farIndices.size());
+    for (uint32_t k = c.startIndex / 2, end = k + c.lineCount; k < end;) {
+      const uint16_t from = idx[2 * k];
+      int joined = 0;
+      do {
+        ++k;
+        ++joined;
+      } while (k < end && joined < kFarJoin && idx[2 * k] == idx[2 * k - 1]);
+      batch->farIndices.push_back(from);
+      batch->farIndices.push_back(idx[2 * k - 1]);
+      ++c.farLineCount;
+    }
 
     Vector3 boxMin = v[lo].position, boxMax = boxMin;
     float highest = 0;
@@ -222,6 +237,13 @@ size_t CBorders::GroupIndexCount(int group) const {
   return n;
 }
 
+size_t CBorders::GroupFarIndexCount(int group) const {
+  size_t n = 0;
+  if (group >= 0 && group < kGroups)
+    for (const Batch& b : groups_[group]) n += b.farIndices.size();
+  return n;
+}
+
 void CBorders::BuildOverlayBuffers(gfx::Device* device) const {
   overlay_ = DeviceOverlay{};
   overlay_.device = device;
@@ -234,7 +256,7 @@ void CBorders::BuildOverlayBuffers(gfx::Device* device) const {
   size_t vertexCount = 0, indexCount = 0;
   for (int g : kOverlayGroups) {
     vertexCount += GroupVertexCount(g);
-    indexCount += GroupIndexCount(g);
+    indexCount += GroupIndexCount(g) + GroupFarIndexCount(g);
   }
   if (indexCount == 0) return;
   // Written once and never read back; the managed pool keeps them through a device reset.
@@ -264,18 +286,20 @@ void CBorders::BuildOverlayBuffers(gfx::Device* device) const {
       next.lineCount = uint32_t(b.indices.size() / 2);
       std::memcpy(v + next.baseVertex, b.vertices.data(), b.vertices.size() * sizeof(ColorVertex));
       std::memcpy(i + next.startIndex, b.indices.data(), b.indices.size() * sizeof(uint16_t));
+      next.farStartIndex = next.startIndex + uint32_t(b.indices.size());
+      std::memcpy(i + next.farStartIndex, b.farIndices.data(), b.farIndices.size() * sizeof(uint16_t));
       next.group = g;
       next.batch = size_t(&b - groups_[g].data());
       overlay_.draws.push_back(next);
       next.baseVertex += next.vertexCount;
-      next.startIndex += uint32_t(b.indices.size());
+      next.startIndex = next.farStartIndex + uint32_t(b.farIndices.size());
     }
   overlay_.vertices->Unlock();
   overlay_.indices->Unlock();
 }
 
 template <typename Visible, typename Draw>
-void CBorders::DrawVisibleRuns(const Batch& batch, Visible visible, Draw draw) {
+void CBorders::DrawVisibleRuns(const Batch& batch, bool far, Visible visible, Draw draw) {
   // The open run: lines from startIndex on and the vertices they use.
   uint32_t startIndex = 0, lines = 0, low = 0, high = 0;
   for (const Chunk& c : batch.chunks) {
@@ -285,11 +309,11 @@ void CBorders::DrawVisibleRuns(const Batch& batch, Visible visible, Draw draw) {
       continue;
     }
     if (lines == 0) {
-      startIndex = c.startIndex;
+      startIndex = far ? c.farStartIndex : c.startIndex;
       low = c.firstVertex;
       high = c.firstVertex + c.vertexCount;
     }
-    lines += c.lineCount;
+    lines += far ? c.farLineCount : c.lineCount;
     low = std::min(low, c.firstVertex);
     high = std::max(high, c.firstVertex + c.vertexCount);
   }
@@ -332,12 +356,15 @@ void CBorders::DrawOverlay(gfx::Device* device, const CViewFrustum* frustum, boo
 
   gfx::ScopedRenderStates states(*device);
   states.SetVertexShader(gfx::kFvfColor);
+  // The globe sits at the world's origin, turned (and perhaps scaled) by the world transform.
+  const bool far = frustum && Vec3Length(frustum->CameraPosition()) > kFarDistance * scale;
   if (overlay_.inMemory) {
     for (int g : kOverlayGroups)
       for (const Batch& b : groups_[g])
-        DrawVisibleRuns(b, visible, [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
-          device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::LineList, low, count, lines, b.indices.data() + startIndex,
-                                         gfx::Format::Index16, b.vertices.data(), sizeof(ColorVertex));
+        DrawVisibleRuns(b, far, visible, [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
+          const uint16_t* indices = (far ? b.farIndices.data() : b.indices.data()) + startIndex;
+          device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::LineList, low, count, lines, indices, gfx::Format::Index16,
+                                         b.vertices.data(), sizeof(ColorVertex));
         });
     return;
   }
@@ -346,10 +373,12 @@ void CBorders::DrawOverlay(gfx::Device* device, const CViewFrustum* frustum, boo
   for (const BufferDraw& d : overlay_.draws) {
     bool bound = false;
     DrawVisibleRuns(
-        groups_[d.group][d.batch], visible, [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
+        groups_[d.group][d.batch], far, visible,
+        [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
           if (!bound) device->SetIndices(overlay_.indices.get(), d.baseVertex);
           bound = true;
-          device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, low, count, d.startIndex + startIndex, lines);
+          device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, low, count,
+                                       (far ? d.farStartIndex : d.startIndex) + startIndex, lines);
         });
   }
   device->SetStreamSource(0, nullptr, 0);

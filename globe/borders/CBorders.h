@@ -78,12 +78,18 @@ class CBorders {
   // Vertices and line-list indices of a group (its draw batches together).
   size_t GroupVertexCount(int group) const;
   size_t GroupIndexCount(int group) const;
+  size_t GroupFarIndexCount(int group) const;
+  // Beyond this distance from the centre the overlay draws its far lines.
+  static constexpr float kFarDistance = 2.5f * 63.71f;
 
  private:
   // Neighbouring lines of a batch, culled together: a contiguous range of its indices and of
   // its vertices, with bounds in Earth coordinates.
   struct Chunk {
     uint32_t startIndex = 0, lineCount = 0;
+    // The same lines for views of the whole globe: runs of connected lines joined a few at a
+    // time (those lines are shorter than a pixel there), in the batch's far indices.
+    uint32_t farStartIndex = 0, farLineCount = 0;
     uint32_t firstVertex = 0, vertexCount = 0;
     Vector3 centre;  // bounding sphere
     float radius = 0;
@@ -97,12 +103,14 @@ class CBorders {
   struct Batch {
     std::vector<ColorVertex> vertices;
     std::vector<uint16_t> indices;
-    std::vector<Chunk> chunks;  // cover indices in order
+    std::vector<uint16_t> farIndices;
+    std::vector<Chunk> chunks;  // cover indices (and far indices) in order
   };
 
   // One draw of the overlay out of the device buffers: a batch of one group.
   struct BufferDraw {
     uint32_t baseVertex = 0, vertexCount = 0, startIndex = 0, lineCount = 0;
+    uint32_t farStartIndex = 0;
     int group = 0;  // the batch whose chunks it draws: groups_[group][batch]
     size_t batch = 0;
   };
@@ -117,9 +125,10 @@ class CBorders {
 
   void BuildGroups();
   static void BuildChunks(Batch* batch);
-  // Submits the chunks for which visible() holds, adjacent ones in one draw each.
+  // Submits the chunks for which visible() holds, adjacent ones in one draw each; `far` takes
+  // their far indices.
   template <typename Visible, typename Draw>
-  static void DrawVisibleRuns(const Batch& batch, Visible visible, Draw draw);
+  static void DrawVisibleRuns(const Batch& batch, bool far, Visible visible, Draw draw);
   bool DrawableRecord(int index) const;
   void BuildOverlayBuffers(gfx::Device* device) const;
 

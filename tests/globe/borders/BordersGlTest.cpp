@@ -50,6 +50,8 @@ Vector3 Over(float latDeg, float lonDeg, float distance) {
   return Vector3{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)} * distance;
 }
 
+// Near views: the culled overlay gives the very pixels of drawing every line. Views of the
+// whole globe draw the joined far lines, which must trace the same outlines.
 TEST(BordersGl, LeavingOutHiddenLinesChangesNoPixel) {
   const std::string packPath = std::string(VELDARIS_SOURCE_DIR) + "/data/pack.dat";
   if (!std::filesystem::exists(packPath)) GTEST_SKIP() << "generated data missing: pack.dat";
@@ -122,7 +124,34 @@ TEST(BordersGl, LeavingOutHiddenLinesChangesNoPixel) {
       changed += culled[i] != all[i];
     }
     EXPECT_GT(lines, 500u) << "outlines in view";
-    EXPECT_EQ(changed, 0u) << "pixels that differ from the frame with every line";
+    if (Vec3Length(v.eye) <= CBorders::kFarDistance) {
+      EXPECT_EQ(changed, 0u) << "pixels that differ from the frame with every line";
+      continue;
+    }
+    // Seen from afar the joined lines may cut a corner, never by more than a pixel or two:
+    // each picture's line pixels have the other's near by.
+    const auto nearLine = [&](const std::vector<uint32_t>& picture, size_t at) {
+      const int x = int(at % kWidth), y = int(at / kWidth);
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+          const int xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= int(kWidth) || yy >= int(kHeight)) continue;
+          const size_t k = size_t(yy) * kWidth + size_t(xx);
+          if (picture[k] != bare[k]) return true;
+        }
+      return false;
+    };
+    size_t farLines = 0, lostFromAll = 0, strayInFar = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] != bare[i] && !nearLine(culled, i)) ++lostFromAll;
+      if (culled[i] != bare[i]) {
+        ++farLines;
+        if (!nearLine(all, i)) ++strayInFar;
+      }
+    }
+    EXPECT_GT(farLines, lines / 2);
+    EXPECT_LT(lostFromAll, lines / 100) << "line pixels with no far line near them";
+    EXPECT_LT(strayInFar, farLines / 100) << "far-line pixels away from every line";
   }
   scene::Switches() = saved;
 }

@@ -155,6 +155,21 @@ TEST(BordersFile, GroupLongerThanSixteenBitIndicesIsSplitIntoBatches) {
   EXPECT_EQ(b.GroupVertexCount(6), size_t(70000 + 1));
 }
 
+// Far lines join up to four connected lines of one record, never lines of two records.
+TEST(BordersFile, FarLinesJoinConnectedLinesOfOneRecord) {
+  std::vector<int> values = {10, 3001};
+  for (int k = 0; k < 10; ++k) values.insert(values.end(), {k * 10, 0});
+  values.insert(values.end(), {3, 3002});
+  for (int k = 0; k < 3; ++k) values.insert(values.end(), {k * 10, 100});
+  values.insert(values.end(), {2, 3003, 0, 200, 10, 200});
+  std::vector<unsigned char> bytes;
+  for (int v : values) bytes.insert(bytes.end(), {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF)});
+  const CBorders b = Loaded(bytes);
+  EXPECT_EQ(b.GroupIndexCount(3), size_t(2 * (9 + 2 + 1)));
+  // 9 lines -> 3, 2 -> 1, 1 -> 1.
+  EXPECT_EQ(b.GroupFarIndexCount(3), size_t(2 * (3 + 1 + 1)));
+}
+
 // One two-point record per group 0..7, with longitudes telling the groups apart.
 std::vector<unsigned char> OneRecordPerGroup() {
   std::vector<int> values;
