@@ -54,7 +54,8 @@ void PatchSurface::PatchCodes(ElevationSource* land, int level, int row, int col
 
 int PatchSurface::FinestTileLevel(const ElevationSource* land) {
   if (!land || !land->IsOpen()) return 0;
-  return std::max(0, Log2(land->FullWidth() - 1) - Log2(kPatchGridWidth));
+  // Eight levels reach past any real grid (2048 << 8 samples around the globe).
+  return std::clamp(Log2(land->FullWidth() - 1) - Log2(kPatchGridWidth), 0, 8);
 }
 
 void PatchSurface::PrepareTile(ElevationSource* land, const OceanGrid& ocean, const SurfaceColourTable& table,

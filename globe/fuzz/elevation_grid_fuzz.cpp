@@ -10,6 +10,8 @@
 
 #include "globe/ElevationSource.h"
 #include "globe/OceanGrid.h"
+#include "globe/PatchSurface.h"
+#include "globe/SurfaceColourTable.h"
 #include "globe/PlaneRle.h"
 #include "globe/SurfaceSample.h"
 #include "globe/terrain/TerrainEngine.h"
@@ -38,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       for (float lon : {-3.2f, 0.0f, 3.1416f}) triangles += size_t(engine->Height(lon, 0.4f) > 1e9f);
     }
+    // Surface tiles of every level the grid offers, at both corners of the globe.
+    globe::OceanGrid zeroSea;
+    zeroSea.SetZero();
+    globe::SurfaceColourTable table;
+    std::vector<uint32_t> packed(globe::kTileSamples);
+    std::vector<uint8_t> shade(globe::kTextureSize * globe::kTextureSize);
+    for (int level = 0; level <= globe::PatchSurface::FinestTileLevel(&source); ++level)
+      for (int corner = 0; corner < 2; ++corner)
+        globe::PatchSurface::PrepareTile(&source, zeroSea, table, level, corner * ((8 << level) - 1),
+                                         corner * ((16 << level) - 1), packed.data(), shade.data());
   }
   globe::OceanGrid ocean;
   ocean.LoadFile(path);
