@@ -359,8 +359,40 @@ void GlDevice::CompleteParameters(PresentParameters& params) const {
   if (params.backBufferFormat == Format::Unknown) params.backBufferFormat = displayMode_.format;
 }
 
+QSize GlDevice::WindowPixels() const {
+  const qreal dpr = window_->devicePixelRatio();
+  return {static_cast<int>(std::lround(window_->width() * dpr)), static_cast<int>(std::lround(window_->height() * dpr))};
+}
+
+bool GlDevice::CanDrawIntoWindow() const {
+  const QSurfaceFormat actual = context_->format();
+  return WindowPixels() == QSize(static_cast<int>(params_.backBufferWidth), static_cast<int>(params_.backBufferHeight)) &&
+         actual.depthBufferSize() >= 24 && actual.stencilBufferSize() >= 8;
+}
+
+GLuint GlDevice::Target() const { return direct_ ? context_->defaultFramebufferObject() : fbo_; }
+
 bool GlDevice::CreateBackBuffer() {
   const auto w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
+  // A back buffer the size of the window is the window's own: copying a separate one onto it
+  // costs the software renderer a few milliseconds a frame.
+  direct_ = CanDrawIntoWindow();
+  if (direct_) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, Target());
+  } else if (!CreateOffscreenBuffer(w, h)) {
+    return false;
+  }
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // Fixed settings that make GL light like the classic pipeline.
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  return true;
+}
+
+bool GlDevice::CreateOffscreenBuffer(GLsizei w, GLsizei h) {
   // Eight bits per channel whatever the requested format: 16-bit modes only look better.
   gl_.GenFramebuffers(1, &fbo_);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -373,15 +405,7 @@ bool GlDevice::CreateBackBuffer() {
   gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
   gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
-  if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-  glViewport(0, 0, w, h);
-  glClearColor(0, 0, 0, 1);
-  glClearDepth(1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  // Fixed settings that make GL light like the classic pipeline.
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  return true;
+  return gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void GlDevice::ReleaseBackBuffer() {
@@ -389,6 +413,7 @@ void GlDevice::ReleaseBackBuffer() {
   if (colorBuffer_) gl_.DeleteRenderbuffers(1, &colorBuffer_);
   if (depthBuffer_) gl_.DeleteRenderbuffers(1, &depthBuffer_);
   fbo_ = colorBuffer_ = depthBuffer_ = 0;
+  direct_ = false;
 }
 
 HResult GlDevice::Reset(PresentParameters& params) {
@@ -411,16 +436,23 @@ HResult GlDevice::Present() {
   if (inScene_) return kInvalidCall;
   if (!window_->isExposed()) return kOk;  // nothing to show on; D3D presents into the void as well
   if (!MakeCurrent()) return kDeviceLost;
-  const qreal dpr = window_->devicePixelRatio();
-  const GLint ww = static_cast<GLint>(std::lround(window_->width() * dpr));
-  const GLint wh = static_cast<GLint>(std::lround(window_->height() * dpr));
+  if (direct_) {
+    // A present with nothing drawn since the last one keeps the picture on the window, as a
+    // copied back buffer would (a second swap could show a stale buffer).
+    if (!unshown_) return kOk;
+    context_->swapBuffers(window_);
+    unshown_ = false;
+    return kOk;
+  }
+  const QSize window = WindowPixels();
+  const GLint ww = window.width(), wh = window.height();
   const auto bw = static_cast<GLint>(params_.backBufferWidth), bh = static_cast<GLint>(params_.backBufferHeight);
   gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, context_->defaultFramebufferObject());
   glDisable(GL_SCISSOR_TEST);
   gl_.BlitFramebuffer(0, 0, bw, bh, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, (bw == ww && bh == wh) ? GL_NEAREST : GL_LINEAR);
   context_->swapBuffers(window_);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, Target());
   return kOk;
 }
 
@@ -450,7 +482,8 @@ HResult GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, u
                         uint32_t stencil) {
   if ((flags & (kClearTarget | kClearZBuffer | kClearStencil)) == 0 || (rectCount && !rects)) return kInvalidCall;
   if (!MakeCurrent()) return kDeviceLost;
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, Target());
+  unshown_ = true;
   float c[4];
   Rgba(color, c);
   glClearColor(c[0], c[1], c[2], c[3]);
@@ -488,6 +521,15 @@ HResult GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, u
 
 HResult GlDevice::BeginScene() {
   if (inScene_) return kInvalidCall;
+  // A window resized under a back buffer drawn into it: from now on the back buffer is a
+  // separate one again, scaled onto the window until the device is reset to the new size.
+  if (direct_ && MakeCurrent() && !CanDrawIntoWindow()) {
+    direct_ = false;
+    if (!CreateOffscreenBuffer(static_cast<GLsizei>(params_.backBufferWidth),
+                               static_cast<GLsizei>(params_.backBufferHeight)))
+      return kDeviceLost;
+    applied_.framebuffer = false;
+  }
   inScene_ = true;
   return kOk;
 }
@@ -1024,9 +1066,10 @@ HResult GlDevice::Draw(HResult resolved, const DrawRequest& r) {
   if (!inScene_) return kInvalidCall;
   if (!MakeCurrent()) return kDeviceLost;
   if (!applied_.framebuffer) {  // only Present and ReadBackBuffer bind others, and they bind it back
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, Target());
     applied_.framebuffer = true;
   }
+  unshown_ = true;
   ApplyStates(r);
   BindArrays(r);
   const GLenum mode = Primitive(r.type);
@@ -1101,7 +1144,7 @@ HResult GlDevice::UpdateTexture(Texture* source, Texture* destination) {
 HResult GlDevice::ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t height) {
   if (!pixels || width != params_.backBufferWidth || height != params_.backBufferHeight) return kInvalidCall;
   if (!MakeCurrent()) return kDeviceLost;
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, Target());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
@@ -1113,7 +1156,7 @@ HResult GlDevice::ReadBackBuffer(uint32_t* pixels, uint32_t width, uint32_t heig
     uint32_t* dst = pixels + static_cast<size_t>(y) * width;
     for (uint32_t x = 0; x < width; ++x) dst[x] = opaque ? (src[x] | 0xFF000000u) : src[x];
   }
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, Target());
   return kOk;
 }
 

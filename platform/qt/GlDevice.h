@@ -89,7 +89,14 @@ class GlDevice : public gfx::Device {
   bool MakeCurrent();
   void CompleteParameters(gfx::PresentParameters& params) const;
   bool CreateBackBuffer();
+  bool CreateOffscreenBuffer(GLsizei w, GLsizei h);
   void ReleaseBackBuffer();
+  // The window's size in pixels, and whether the back buffer is the window's own (same size,
+  // with depth and stencil): then frames are drawn straight into it and Present only swaps.
+  QSize WindowPixels() const;
+  bool CanDrawIntoWindow() const;
+  // Where drawing goes: the window's framebuffer or the off-screen back buffer.
+  GLuint Target() const;
   void ApplyStates(const gfx::DrawRequest& r);
   void ApplyTransforms(bool preTransformed);
   void ApplyLighting(const gfx::DrawRequest& r, bool preTransformed);
@@ -160,6 +167,9 @@ class GlDevice : public gfx::Device {
   std::shared_ptr<GlLink> link_;
   GlFunctions gl_;
   GLuint fbo_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+  bool direct_ = false;
+  // Something was drawn into the window's back buffer since the last swap.
+  bool unshown_ = false;
   gfx::PresentParameters params_;
   gfx::DeviceCaps caps_;
   uint32_t textureMemory_;

@@ -171,10 +171,10 @@ QtWindowSystem::QtWindowSystem(int& argc, char** argv) {
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setVersion(2, 1);
-    // The device draws into an off-screen framebuffer with its own depth and stencil and only
-    // blits colour to the window: a window depth buffer would be a second, unused one.
-    format.setDepthBufferSize(0);
-    format.setStencilBufferSize(0);
+    // The device draws straight into a window of its back buffer's size, with the window's
+    // depth and stencil (other sizes get an off-screen back buffer, scaled onto the window).
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
     format.setSwapInterval(0);
     QSurfaceFormat::setDefaultFormat(format);
     ownedApp_ = std::make_unique<QApplication>(argc, argv);

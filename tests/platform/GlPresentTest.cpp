@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <vector>
 
 #include "QtTestEnvironment.h"
 #include "platform/qt/QtPlatform.h"
@@ -53,6 +54,70 @@ TEST(GlPresent, BackBufferIsScaledOntoTheWindow) {
   EXPECT_EQ(shot.pixel(20, 50) & 0xFFFFFF, 0xFF0000u) << "left half of the back buffer, doubled";
   EXPECT_EQ(shot.pixel(180, 50) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(shot.pixel(90, 90) & 0xFFFFFF, 0xFF0000u);
+  dev.reset();
+  ws->DestroyWindow(w);
+}
+
+// A back buffer of the window's size is the window's own; once the window is resized under
+// it the device goes on with a separate back buffer scaled onto the window.
+TEST(GlPresent, WindowSizedBackBufferThenResizedWindow) {
+  auto* ws = dynamic_cast<platform::QtWindowSystem*>(SharedQtWindowSystem());
+  if (!ws) GTEST_SKIP() << QtSkipReason();
+  auto system = platform::CreateGlSystem(*ws);
+  if (!system || system->GetAdapterCount() == 0) GTEST_SKIP() << "no OpenGL on this display";
+  const os::WindowHandle w = CreatePlainTopMostWindow(*ws, 200, 100);
+  ASSERT_NE(w, 0u);
+  auto pump = [&] { PumpMessages(*ws); };
+  pump();
+  DeviceCaps caps;
+  const DeviceType type =
+      Succeeded(system->GetDeviceCaps(0, DeviceType::Hal, &caps)) ? DeviceType::Hal : DeviceType::Sw;
+  PresentParameters p;
+  p.windowed = true;
+  p.backBufferWidth = 200;
+  p.backBufferHeight = 100;
+  p.backBufferFormat = Format::X8R8G8B8;
+  p.swapEffect = SwapEffect::Copy;
+  p.deviceWindow = w;
+  std::unique_ptr<Device> dev;
+  ASSERT_EQ(system->CreateDevice(0, type, w, kCreateSoftwareVertexProcessing, p, &dev), kOk);
+  QWindow* qw = ws->NativeWindow(w);
+
+  // Left half red, right half blue; shown, then presented again with nothing new drawn.
+  const auto frame = [&](uint32_t left, uint32_t right) {
+    ASSERT_EQ(dev->BeginScene(), kOk);
+    dev->Clear(0, nullptr, kClearTarget | kClearZBuffer, right, 1.0f, 0);
+    const Rect half{0, 0, 100, 100};
+    dev->Clear(1, &half, kClearTarget, left, 1.0f, 0);
+    dev->EndScene();
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {  // the window may be exposed only after the first
+    frame(0xFFFF0000, 0xFF0000FF);
+    ASSERT_EQ(dev->Present(), kOk);
+    pump();
+  }
+  ASSERT_EQ(dev->Present(), kOk);
+  pump();
+  QImage shot = qw->screen()->grabWindow(qw->winId()).toImage();
+  ASSERT_EQ(shot.width(), 200);
+  EXPECT_EQ(shot.pixel(20, 50) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(shot.pixel(180, 50) & 0xFFFFFF, 0x0000FFu);
+
+  qw->resize(300, 150);
+  pump();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    frame(0xFF00FF00, 0xFFFFFF00);
+    std::vector<uint32_t> pixels(200 * 100);
+    ASSERT_EQ(dev->ReadBackBuffer(pixels.data(), 200, 100), kOk);
+    EXPECT_EQ(pixels[50 * 200 + 20], 0xFF00FF00u);
+    EXPECT_EQ(pixels[50 * 200 + 180], 0xFFFFFF00u);
+    ASSERT_EQ(dev->Present(), kOk);
+    pump();
+  }
+  shot = qw->screen()->grabWindow(qw->winId()).toImage();
+  ASSERT_EQ(shot.width(), 300);
+  EXPECT_EQ(shot.pixel(30, 75) & 0xFFFFFF, 0x00FF00u) << "left half of the back buffer, scaled";
+  EXPECT_EQ(shot.pixel(270, 75) & 0xFFFFFF, 0xFFFF00u);
   dev.reset();
   ws->DestroyWindow(w);
 }
