@@ -372,14 +372,13 @@ void CBorders::DrawOverlay(gfx::Device* device, const CViewFrustum* frustum, boo
   device->SetStreamSource(0, overlay_.vertices.get(), sizeof(ColorVertex));
   for (const BufferDraw& d : overlay_.draws) {
     bool bound = false;
-    DrawVisibleRuns(
-        groups_[d.group][d.batch], far, visible,
-        [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
-          if (!bound) device->SetIndices(overlay_.indices.get(), d.baseVertex);
-          bound = true;
-          device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, low, count,
-                                       (far ? d.farStartIndex : d.startIndex) + startIndex, lines);
-        });
+    DrawVisibleRuns(groups_[d.group][d.batch], far, visible,
+                    [&](uint32_t startIndex, uint32_t lines, uint32_t low, uint32_t count) {
+                      if (!bound) device->SetIndices(overlay_.indices.get(), d.baseVertex);
+                      bound = true;
+                      device->DrawIndexedPrimitive(gfx::PrimitiveType::LineList, low, count,
+                                                   (far ? d.farStartIndex : d.startIndex) + startIndex, lines);
+                    });
   }
   device->SetStreamSource(0, nullptr, 0);
   device->SetIndices(nullptr, 0);

@@ -11,8 +11,8 @@
 #include "globe/ElevationSource.h"
 #include "globe/OceanGrid.h"
 #include "globe/PatchSurface.h"
-#include "globe/SurfaceColourTable.h"
 #include "globe/PlaneRle.h"
+#include "globe/SurfaceColourTable.h"
 #include "globe/SurfaceSample.h"
 #include "globe/terrain/TerrainEngine.h"
 

@@ -361,12 +361,14 @@ void GlDevice::CompleteParameters(PresentParameters& params) const {
 
 QSize GlDevice::WindowPixels() const {
   const qreal dpr = window_->devicePixelRatio();
-  return {static_cast<int>(std::lround(window_->width() * dpr)), static_cast<int>(std::lround(window_->height() * dpr))};
+  return {static_cast<int>(std::lround(window_->width() * dpr)),
+          static_cast<int>(std::lround(window_->height() * dpr))};
 }
 
 bool GlDevice::CanDrawIntoWindow() const {
   const QSurfaceFormat actual = context_->format();
-  return WindowPixels() == QSize(static_cast<int>(params_.backBufferWidth), static_cast<int>(params_.backBufferHeight)) &&
+  return WindowPixels() ==
+             QSize(static_cast<int>(params_.backBufferWidth), static_cast<int>(params_.backBufferHeight)) &&
          actual.depthBufferSize() >= 24 && actual.stencilBufferSize() >= 8;
 }
 

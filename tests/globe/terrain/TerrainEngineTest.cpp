@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <random>
@@ -153,7 +153,8 @@ TEST_F(TerrainEngineTest, FinerTilesWhereTheyShowWithParentsStandingIn) {
       [&](int level, int row, int column) -> gfx::Texture* {
         asked.insert({level, row, column});
         if (level == 2 && (column & 1)) return nullptr;
-        return reinterpret_cast<gfx::Texture*>(uintptr_t(1) + (uintptr_t(level) << 24 | uintptr_t(row) << 12 | uintptr_t(column)));
+        return reinterpret_cast<gfx::Texture*>(uintptr_t(1) +
+                                               (uintptr_t(level) << 24 | uintptr_t(row) << 12 | uintptr_t(column)));
       },
       kFinest);
   auto checkBatches = [&](const std::string& what) {
