@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/StartupDirectory.h"
 #include "platform/os/Registry.h"
 #include "platform/os/System.h"
 #include "resources-data/DefaultResources.h"
-#include "platform/base/StartupDirectory.h"
 
 namespace {
 

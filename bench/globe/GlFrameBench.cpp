@@ -14,10 +14,10 @@
 #include "globe/CGlobe.h"
 #include "globe/CStarSky.h"
 #include "globe/GlobeConfig.h"
-#include "shell/scenepart/SceneSwitches.h"
 #include "globe/astro/Astronomy.h"
 #include "platform/qt/QtPlatform.h"
 #include "resources/Pack.h"
+#include "shell/scenepart/SceneSwitches.h"
 
 namespace {
 

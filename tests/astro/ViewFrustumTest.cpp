@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "shell/scenepart/CViewFrustum.h"
 #include "platform/gfx/RecordingDevice.h"
+#include "shell/scenepart/CViewFrustum.h"
 
 namespace {
 

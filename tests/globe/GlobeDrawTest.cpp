@@ -10,7 +10,6 @@
 #include "GridFiles.h"
 #include "globe/CGlobe.h"
 #include "globe/CStarSky.h"
-#include "shell/scenepart/SceneSwitches.h"
 #include "globe/ReliefShade.h"
 #include "globe/SurfaceColourTable.h"
 #include "globe/SurfaceSample.h"
@@ -20,6 +19,7 @@
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/FakeWindowSystem.h"
 #include "shell/scenepart/CViewFrustum.h"
+#include "shell/scenepart/SceneSwitches.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "TempDir.h"
+#include "platform/base/StartupDirectory.h"
 #include "platform/os/Registry.h"
 #include "resources-data/DefaultResources.h"
 #include "resources/Settings.h"
-#include "platform/base/StartupDirectory.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "globe/GlobeScenePart.h"
+#include "platform/base/StartupDirectory.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/FakeWindowSystem.h"
 #include "platform/os/Registry.h"
@@ -12,12 +13,11 @@
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
 #include "resources/Settings.h"
-#include "platform/base/StartupDirectory.h"
 #include "shell/scene/EarthSaver.h"
-#include "shell/scenepart/FrameClock.h"
-#include "shell/scenepart/MouseTracker.h"
 #include "shell/scenepart/CViewFrustum.h"
 #include "shell/scenepart/CaptureState.h"
+#include "shell/scenepart/FrameClock.h"
+#include "shell/scenepart/MouseTracker.h"
 
 namespace {
 
