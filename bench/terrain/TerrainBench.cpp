@@ -70,6 +70,13 @@ void RefineAndEmit(benchmark::State& state) {
   }
   auto engine = globe::TerrainEngine::Create(&land, {});
   auto dev = Device();
+  // With finer tiles: every tile of the levels the data offers counts as built, so batches
+  // split wherever the view would have them split once the tiles are made.
+  std::unique_ptr<gfx::Texture> tile;
+  if (state.range(1) && gfx::Succeeded(dev->CreateTexture(128, 128, 1, 0, gfx::Format::A8R8G8B8,
+                                                          gfx::Pool::Default, &tile)))
+    engine->SetTileTextures([&tile](int, int, int) { return tile.get(); },
+                            std::max(0, int(std::log2(double(land.FullWidth() - 1))) - 11));
   CViewFrustum frustum{1024, 768};
   const View v = NamedView(int(state.range(0)));
   frustum.Update(ViewMatrix(v));
@@ -81,9 +88,11 @@ void RefineAndEmit(benchmark::State& state) {
   }
   state.counters["triangles"] = double(engine->Triangles());
   state.counters["batches"] = double(engine->Batches());
+  state.counters["fine_batches"] = double(engine->FineBatches());
   state.counters["nodes"] = double(engine->NodesEvaluated());
 }
-BENCHMARK(RefineAndEmit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Views 0 whole Earth, 1 Himalaya, 2 Alps horizon; without and with finer tiles.
+BENCHMARK(RefineAndEmit)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The camera moving on over the Alps at a screensaver pace: each step shifts the focus by
 // about two finest nodes, so the finest windows scroll and read new rows.
