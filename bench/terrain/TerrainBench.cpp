@@ -73,8 +73,8 @@ void RefineAndEmit(benchmark::State& state) {
   // With finer tiles: every tile of the levels the data offers counts as built, so batches
   // split wherever the view would have them split once the tiles are made.
   std::unique_ptr<gfx::Texture> tile;
-  if (state.range(1) && gfx::Succeeded(dev->CreateTexture(128, 128, 1, 0, gfx::Format::A8R8G8B8,
-                                                          gfx::Pool::Default, &tile)))
+  if (state.range(1) &&
+      gfx::Succeeded(dev->CreateTexture(128, 128, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Default, &tile)))
     engine->SetTileTextures([&tile](int, int, int) { return tile.get(); },
                             std::max(0, int(std::log2(double(land.FullWidth() - 1))) - 11));
   CViewFrustum frustum{1024, 768};
