@@ -1,7 +1,6 @@
 #include "globe/PatchSurface.h"
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -59,7 +58,7 @@ int PatchSurface::FinestTileLevel(const ElevationSource* land) {
 }
 
 void PatchSurface::PrepareTile(ElevationSource* land, const OceanGrid& ocean, const SurfaceColourTable& table,
-                               int level, int row, int column, uint32_t* packed, uint8_t* shade) {
+                               int level, int row, int column, uint32_t* packed, ReliefTile* relief) {
   std::vector<uint16_t> codes(kTileSamples);
   PatchCodes(land, level, row, column, codes.data());
   const bool haveLand = land && land->IsOpen();
@@ -69,21 +68,19 @@ void PatchSurface::PrepareTile(ElevationSource* land, const OceanGrid& ocean, co
   const int dataLevel = std::max(0, Log2(fullWidth - 1) - Log2(kPatchGridWidth << level));
   const PatchPlacement place{column * 128 * step, row * 128 * step, step, step, fullWidth};
   PackPatch(codes.data(), place, ocean, packed);
-  auto relief = std::make_unique<ReliefTile>();
-  ComputeRelief(packed, dataLevel, table.ShadeLand(), table.ShadeOcean(), relief.get());
-  std::copy(std::begin(relief->shade), std::end(relief->shade), shade);
+  ComputeRelief(packed, dataLevel, table.ShadeLand(), table.ShadeOcean(), relief);
 }
 
 void PatchSurface::Build(gfx::Device* device, ElevationSource* land, const OceanGrid& ocean,
                          const SurfaceColourTable& table) {
   const gfx::Format format = ChooseTileFormat(device ? device->GetAvailableTextureMem() : 0, 1);
   std::vector<uint32_t> packed(kTileSamples);
-  std::vector<uint8_t> shade(kTextureSize * kTextureSize);
+  auto relief = std::make_unique<ReliefTile>();
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
-      PrepareTile(land, ocean, table, 0, r, c, packed.data(), shade.data());
+      PrepareTile(land, ocean, table, 0, r, c, packed.data(), relief.get());
       auto tile = std::make_unique<TileTexture>(device, format);
-      tile->Build(packed.data(), shade.data(), table, 0, kTextureSize);
+      tile->Build(packed.data(), relief->shade, table, 0, kTextureSize);
       tiles_[r * kColumns + c] = std::move(tile);
     }
   }

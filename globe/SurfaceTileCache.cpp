@@ -75,9 +75,9 @@ void SurfaceTileCache::Build(int rows) {
         }
       }
       packed_.resize(kTileSamples);
-      shade_.resize(kTextureSize * kTextureSize);
+      if (!relief_) relief_ = std::make_unique<ReliefTile>();
       const auto [level, row, column] = key;
-      PatchSurface::PrepareTile(land_, *ocean_, *table_, level, row, column, packed_.data(), shade_.data());
+      PatchSurface::PrepareTile(land_, *ocean_, *table_, level, row, column, packed_.data(), relief_.get());
       tiles_[key].texture = std::make_unique<TileTexture>(device_, format_);
       prepared_ = true;
       rowsDone_ = 0;
@@ -86,7 +86,7 @@ void SurfaceTileCache::Build(int rows) {
     }
     Tile& tile = tiles_[key];
     const int n = std::min(rows, kTextureSize - rowsDone_);
-    tile.texture->Build(packed_.data(), shade_.data(), *table_, rowsDone_, rowsDone_ + n);
+    tile.texture->Build(packed_.data(), relief_->shade, *table_, rowsDone_, rowsDone_ + n);
     rowsDone_ += n;
     rows -= n;
     if (rowsDone_ < kTextureSize) continue;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "globe/ReliefShade.h"
 #include "globe/TileTexture.h"
 #include "platform/gfx/GfxDevice.h"
 
@@ -70,10 +71,10 @@ class SurfaceTileCache {
   uint64_t frame_ = 1;
   std::map<Key, Tile> tiles_;
   std::vector<Work> queue_;
-  // The tile being built: its samples and shade stay until its last row is written.
+  // The tile being built: its samples and relief stay until its last row is written.
   bool prepared_ = false;
   std::vector<uint32_t> packed_;
-  std::vector<uint8_t> shade_;
+  std::unique_ptr<ReliefTile> relief_;
   int rowsDone_ = 0;
 };
 

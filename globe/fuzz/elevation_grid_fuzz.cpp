@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zeroSea.SetZero();
     globe::SurfaceColourTable table;
     std::vector<uint32_t> packed(globe::kTileSamples);
-    std::vector<uint8_t> shade(globe::kTextureSize * globe::kTextureSize);
+    auto relief = std::make_unique<globe::ReliefTile>();
     for (int level = 0; level <= globe::PatchSurface::FinestTileLevel(&source); ++level)
       for (int corner = 0; corner < 2; ++corner)
         globe::PatchSurface::PrepareTile(&source, zeroSea, table, level, corner * ((8 << level) - 1),
-                                         corner * ((16 << level) - 1), packed.data(), shade.data());
+                                         corner * ((16 << level) - 1), packed.data(), relief.get());
   }
   globe::OceanGrid ocean;
   ocean.LoadFile(path);

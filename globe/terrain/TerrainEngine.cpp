@@ -112,14 +112,20 @@ void TerrainEngine::Update(const Matrix4& world, const Vector3& eye, const CView
   Balance();
 }
 
+Vector3 TerrainEngine::NodeCentre(const TerrainLevel& level, int32_t hx, int32_t hy) const {
+  // On the sphere through the middle of the node's heights, in the scene.
+  const int32_t step = level.Step();
+  const float r = kRadius + int16_t(level.Node(level.Slot(hx, hy))[kWordMidHeight]) * 0.1f;
+  return Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + step), hy + step)) * r, world_);
+}
+
 void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
   TerrainLevel& level = *levels_[size_t(i)];
   if (!level.HoldsNode(hx, hy)) return;
   ++evaluated_;
   NodeRecord& rec = level.Node(level.Slot(hx, hy));
   const int32_t step = level.Step();
-  const float r = kRadius + int16_t(rec[kWordMidHeight]) * 0.1f;
-  const Vector3 p = Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + step), hy + step)) * r, world_);
+  const Vector3 p = NodeCentre(level, hx, hy);
   const Vector3 toEye = eye_ - p;
   const float distSq = Vec3LengthSq(toEye);
   if (code == CViewFrustum::kIntersecting) {
@@ -278,10 +284,7 @@ bool TerrainEngine::WantsFinerTiles(int i, int32_t hx, int32_t hy) const {
   // two pixels at the node's nearest point (finer still, they would only shimmer).
   const TerrainLevel& level = *levels_[size_t(i)];
   const NodeRecord& rec = level.Node(level.Slot(hx, hy));
-  const int32_t step = level.Step();
-  const float r = kRadius + int16_t(rec[kWordMidHeight]) * 0.1f;
-  const Vector3 p = Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + step), hy + step)) * r, world_);
-  const float dist = Vec3Length(eye_ - p);
+  const float dist = Vec3Length(eye_ - NodeCentre(level, hx, hy));
   const float nearest = std::max(dist - float(int16_t(rec[kWordRadius])), 0.02f * dist + 1e-4f);
   return float(grid_.CellUnits(i)) / 128.0f / nearest * pixelsPerRadian_ > 2.0f;
 }

@@ -99,6 +99,7 @@ class TerrainEngine : public TerrainHeights {
   };
 
   float GridHeight(int32_t hx, int32_t hy);
+  Vector3 NodeCentre(const TerrainLevel& level, int32_t hx, int32_t hy) const;
   void Evaluate(int level, int32_t hx, int32_t hy, uint16_t code);
   bool BehindGlobe(const Vector3& p, float radius) const;
   void Announce(int level, int32_t hx, int32_t hy, uint16_t bits);
