@@ -71,8 +71,7 @@ Mesh<LitVertex> TurnedCopies(const Mesh<LitVertex>& mesh, int count) {
 }  // namespace
 
 CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, const GlobeConfig& config)
-    : device_(around.device),
-      projection_(around.projection),
+    : projection_(around.projection),
       windows_(around.windows),
       frustum_(around.frustum),
       columns_(columns),
@@ -129,6 +128,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   if (around.terrainEngine) {
     TerrainEngine::Options terrainOptions;
     terrainOptions.amplify = float(std::clamp(config.amplify, 1, 100));
+    terrainOptions.squareLevels = 1 + PatchSurface::FinestTileLevel(&land_);
     terrain_ = TerrainEngine::Create(&land_, terrainOptions);
     if (!terrain_)
       std::fprintf(stderr,

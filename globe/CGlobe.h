@@ -143,7 +143,6 @@ class CGlobe : public ICameraOwner {
   bool MaskSky(gfx::Device* device, const Vector3& eye, bool solid);
   Matrix4 FacingCamera(const Vector3& eye) const;
 
-  gfx::Device* device_;
   ProjectionFunction projection_;
   os::WindowSystem* windows_;
   CViewFrustum* frustum_;

@@ -13,6 +13,7 @@
 #include "globe/ElevationSource.h"
 #include "globe/GlobeConfig.h"
 #include "globe/OceanGrid.h"
+#include "globe/PatchSurface.h"
 #include "globe/SurfaceColourTable.h"
 #include "globe/SurfaceTileCache.h"
 #include "globe/terrain/TerrainEngine.h"
@@ -37,6 +38,13 @@ bool OpenLand(globe::ElevationSource* land) {
   return land->Open(data + "globe16384.lan") || land->Open(data + "globe02048.lan");
 }
 
+// As the globe makes it: the polar bands begin below the finest surface tile level.
+globe::TerrainEngine::Options EngineOptions(const globe::ElevationSource& land) {
+  globe::TerrainEngine::Options o;
+  o.squareLevels = 1 + globe::PatchSurface::FinestTileLevel(&land);
+  return o;
+}
+
 Vector3 Over(float latDeg, float lonDeg, float distance) {
   const float lat = latDeg * kDegToRad, az = lonDeg * kDegToRad + kEarthAngle;
   return {distance * std::cos(lat) * std::cos(az), distance * std::sin(lat), distance * std::cos(lat) * std::sin(az)};
@@ -45,15 +53,18 @@ Vector3 Over(float latDeg, float lonDeg, float distance) {
 struct View {
   Vector3 eye, target;
 };
-// 0 whole Earth, 1 the Himalaya from 2,000 km, 2 the Alps at the horizon from 300 km.
+// 0 whole Earth, 1 the Himalaya from 2,000 km, 2 the Alps at the horizon from 300 km,
+// 3 Greenland's ice at the horizon from 300 km (polar bands).
 View NamedView(int i) {
   switch (i) {
     case 0:
       return {Over(20, 15, 260), {0, 0, 0}};
     case 1:
       return {Over(20, 86, kR + 20), Over(29, 86, kR)};
-    default:
+    case 2:
       return {Over(43.5f, 7.5f, kR + 3), Over(47, 11, kR)};
+    default:
+      return {Over(72, -40, kR + 3), Over(76, -40, kR)};
   }
 }
 
@@ -68,15 +79,17 @@ void RefineAndEmit(benchmark::State& state) {
     state.SkipWithError("generated data missing");
     return;
   }
-  auto engine = globe::TerrainEngine::Create(&land, {});
+  globe::TerrainEngine::Options options = EngineOptions(land);
+  // Third argument 0: without polar bands, for comparison.
+  if (state.range(2) == 0) options.squareLevels = 99;
+  auto engine = globe::TerrainEngine::Create(&land, options);
   auto dev = Device();
   // With finer tiles: every tile of the levels the data offers counts as built, so batches
   // split wherever the view would have them split once the tiles are made.
   std::unique_ptr<gfx::Texture> tile;
   if (state.range(1) &&
       gfx::Succeeded(dev->CreateTexture(128, 128, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Default, &tile)))
-    engine->SetTileTextures([&tile](int, int, int) { return tile.get(); },
-                            std::max(0, int(std::log2(double(land.FullWidth() - 1))) - 11));
+    engine->SetTileTextures([&tile](int, int, int) { return tile.get(); }, globe::PatchSurface::FinestTileLevel(&land));
   CViewFrustum frustum{1024, 768};
   const View v = NamedView(int(state.range(0)));
   frustum.Update(ViewMatrix(v));
@@ -91,8 +104,10 @@ void RefineAndEmit(benchmark::State& state) {
   state.counters["fine_batches"] = double(engine->FineBatches());
   state.counters["nodes"] = double(engine->NodesEvaluated());
 }
-// Views 0 whole Earth, 1 Himalaya, 2 Alps horizon; without and with finer tiles.
-BENCHMARK(RefineAndEmit)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+// Views 0 whole Earth, 1 Himalaya, 2 Alps horizon, 3 Greenland; without and with finer tiles;
+// Greenland also without polar bands.
+BENCHMARK(RefineAndEmit)->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(RefineAndEmit)->Args({3, 0, 0})->Unit(benchmark::kMillisecond);
 
 // The camera moving on over the Alps at a screensaver pace: each step shifts the focus by
 // about two finest nodes, so the finest windows scroll and read new rows.
@@ -102,7 +117,7 @@ void RecentreStep(benchmark::State& state) {
     state.SkipWithError("generated data missing");
     return;
   }
-  auto engine = globe::TerrainEngine::Create(&land, {});
+  auto engine = globe::TerrainEngine::Create(&land, EngineOptions(land));
   auto dev = Device();
   CViewFrustum frustum{1024, 768};
   const Matrix4 world = MatrixRotationY(3.14159265f - kEarthAngle);
@@ -170,7 +185,7 @@ void Create(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto engine = globe::TerrainEngine::Create(&land, {});
+    auto engine = globe::TerrainEngine::Create(&land, EngineOptions(land));
     benchmark::DoNotOptimize(engine.get());
   }
 }

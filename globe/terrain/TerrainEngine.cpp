@@ -24,7 +24,8 @@ std::unique_ptr<TerrainEngine> TerrainEngine::Create(ElevationSource* land, cons
   // Real grids are 2^k + 1 wide and half as high; a damaged header describes no usable globe.
   const int32_t across = land->FullWidth() - 1, down = land->FullHeight() - 1;
   if (across < 16 || across > 65536 || (across & (across - 1)) != 0 || down != across / 2) return nullptr;
-  const TerrainGrid grid = TerrainGrid::Make(double(kRadius) * 6.28, land->FullWidth() - 1, land->FullHeight() - 1);
+  const TerrainGrid grid =
+      TerrainGrid::Make(double(kRadius) * 6.28, land->FullWidth() - 1, land->FullHeight() - 1, options.squareLevels);
   if (grid.levels < 1) return nullptr;
   return std::make_unique<TerrainEngine>(land, grid, options);
 }
@@ -106,17 +107,84 @@ void TerrainEngine::Update(const Matrix4& world, const Vector3& eye, const CView
   evaluated_ = 0;
   const int top = int(levels_.size()) - 1;
   const TerrainLevel& coarsest = *levels_[size_t(top)];
-  for (int32_t b = 0; b < coarsest.CellsDown(); ++b)
-    for (int32_t a = 0; a < coarsest.CellsAcross(); ++a)
-      Evaluate(top, a * coarsest.Cell(), b * coarsest.Cell(), CViewFrustum::kIntersecting);
+  for (int32_t hy = 0; hy < grid_.halvesDown; hy += coarsest.Cell())
+    for (int32_t hx = 0; hx < grid_.halvesAcross; hx += grid_.NodeWidth(top, hy))
+      Evaluate(top, hx, hy, CViewFrustum::kIntersecting);
   Balance();
 }
 
 Vector3 TerrainEngine::NodeCentre(const TerrainLevel& level, int32_t hx, int32_t hy) const {
   // On the sphere through the middle of the node's heights, in the scene.
-  const int32_t step = level.Step();
+  const int32_t half = grid_.NodeWidth(level.Level(), hy) / 2;
   const float r = kRadius + int16_t(level.Node(level.Slot(hx, hy))[kWordMidHeight]) * 0.1f;
-  return Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + step), hy + step)) * r, world_);
+  return Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + half), hy + level.Step())) * r, world_);
+}
+
+bool TerrainEngine::MergedChildRow(int i, int32_t hy, bool north) const {
+  return i > 0 && grid_.RowBand(i - 1, hy + (north ? levels_[size_t(i)]->Step() : 0)) > grid_.RowBand(i, hy);
+}
+
+uint16_t TerrainEngine::QuadrantBits(int q, bool merged) {
+  // A merged quadrant's corners are the node's west and east edge midpoints.
+  return merged ? uint16_t(1 << q | kFlagWest | kFlagEast) : kQuadrantBits[q];
+}
+
+bool TerrainEngine::Parent(int i, int32_t hx, int32_t hy, ParentLink* link) const {
+  if (i + 1 >= int(levels_.size())) return false;
+  const int32_t cell = levels_[size_t(i + 1)]->Cell();
+  const int32_t py = hy - hy % cell, width = grid_.NodeWidth(i + 1, py);
+  link->hx = hx - hx % width;
+  link->hy = py;
+  link->merged = grid_.RowBand(i, hy) > grid_.RowBand(i + 1, py);
+  link->quadrant = (hy != py ? 2 : 0) + (!link->merged && hx != link->hx ? 1 : 0);
+  return true;
+}
+
+uint16_t TerrainEngine::ForcedEdges(int i, int32_t hx, int32_t hy) const {
+  const int32_t cell = levels_[size_t(i)]->Cell();
+  const int band = grid_.RowBand(i, hy);
+  uint16_t bits = 0;
+  if (hy > 0 && grid_.RowBand(i, hy - cell) < band) bits |= kFlagSouth;
+  if (hy + cell < grid_.halvesDown && grid_.RowBand(i, hy + cell) < band) bits |= kFlagNorth;
+  ParentLink link;
+  if (Parent(i, hx, hy, &link) && link.merged) bits |= link.hy == hy ? kFlagNorth : kFlagSouth;
+  return bits;
+}
+
+TerrainEngine::Across TerrainEngine::NodeAcross(const Announcement& a, Announcement* far) const {
+  const int32_t cell = levels_[size_t(a.level)]->Cell(), width = grid_.NodeWidth(a.level, a.hy);
+  if (a.bit == kFlagWest || a.bit == kFlagEast) {
+    *far = {a.level, levels_[size_t(a.level)]->Wrap(a.hx + (a.bit == kFlagWest ? -width : width)), a.hy,
+            a.bit == kFlagWest ? kFlagEast : kFlagWest};
+    return Across::kNode;
+  }
+  const bool north = a.bit == kFlagNorth;
+  const int32_t edge = north ? a.hy + cell : a.hy;
+  if (edge <= 0 || edge >= grid_.halvesDown) return Across::kNothing;
+  // The inner edge of a merged quadrant: its midpoint is the parent's centre, which the parent's
+  // own triangles or the other half's node (splitting its inner edge too) always have.
+  ParentLink link;
+  if (Parent(a.level, a.hx, a.hy, &link) && link.merged && edge % levels_[size_t(a.level + 1)]->Cell() != 0)
+    return Across::kNothing;
+  const uint16_t facing = north ? kFlagSouth : kFlagNorth;
+  const int band = grid_.RowBand(a.level, a.hy), other = grid_.RowBand(a.level, north ? edge : edge - cell);
+  int level = a.level;
+  if (other > band) {
+    // The row beyond is twice as wide: its node's half along this edge is a node one level finer.
+    if (a.level == 0) return Across::kImpossible;
+    level = a.level - 1;
+  } else if (other < band) {
+    // Twice as wide as the row beyond: the edge's midpoint is a corner of that row's nodes, and
+    // this whole edge is the edge of a node one level coarser, unless the edge lies inside the
+    // parent (whose centre is then the midpoint).
+    if (a.level + 1 >= int(levels_.size()) || edge % levels_[size_t(a.level + 1)]->Cell() != 0) return Across::kNothing;
+    level = a.level + 1;
+  }
+  const int32_t farCell = levels_[size_t(level)]->Cell();
+  const int32_t farY = north ? edge : edge - farCell;
+  if (grid_.NodeWidth(level, farY) != width) return Across::kImpossible;
+  *far = {level, a.hx, farY, facing};
+  return Across::kNode;
 }
 
 void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
@@ -138,21 +206,31 @@ void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
     }
   }
   const uint16_t t = RefineThreshold(distSq, scale_, grid_.CellUnits(i));
-  uint16_t flags = 0;
+  uint16_t flags = ForcedEdges(i, hx, hy);
   if (i > 0) {
     const TerrainLevel& finer = *levels_[size_t(i - 1)];
+    const int32_t half = grid_.NodeWidth(i, hy) / 2;
     for (int q = 0; q < 4; ++q) {
-      if (rec[q] <= t) continue;
-      const int32_t cx = level.Wrap(hx + (q & 1) * step), cy = hy + (q >> 1) * step;
-      // One node of margin inside the finer window, so that balancing never needs a node the
-      // window does not hold.
-      if (!finer.HoldsNode(cx, cy, 1)) continue;
-      flags |= kQuadrantBits[q];
+      const bool merged = MergedChildRow(i, hy, q >= 2);
+      if ((merged && (q & 1)) || rec[q] <= t) continue;
+      const int32_t cx = level.Wrap(hx + (q & 1) * half), cy = hy + (q >> 1) * step;
+      // Two nodes of margin inside the finer window, so that balancing never needs a node the
+      // window does not hold: a neighbour, and beside a row of twice the width, the node across
+      // the neighbour's parent.
+      if (!finer.HoldsNode(cx, cy, 2)) continue;
+      flags |= QuadrantBits(q, merged);
       rec[kWordFlags] |= uint16_t(1 << q);
       Evaluate(i - 1, cx, cy, code);
     }
   }
-  if (rec[kWordSouthMid] > t) flags |= kFlagSouth;
+  if (rec[kWordSouthMid] > t && !(flags & kFlagSouth)) {
+    // Along a row twice as wide the midpoint needs a finer node beyond it.
+    Announcement far;
+    const Across across = NodeAcross({i, hx, hy, kFlagSouth}, &far);
+    if (across == Across::kNothing ||
+        (across == Across::kNode && levels_[size_t(far.level)]->HoldsNode(far.hx, far.hy)))
+      flags |= kFlagSouth;
+  }
   if (rec[kWordEastMid] > t) flags |= kFlagEast;
   rec[kWordFlags] |= flags;
   if (flags & kFlagEdges) Announce(i, hx, hy, flags & kFlagEdges);
@@ -175,28 +253,25 @@ void TerrainEngine::Announce(int level, int32_t hx, int32_t hy, uint16_t bits) {
     if (bits & bit) announcements_.push_back({level, hx, hy, bit});
 }
 
-bool TerrainEngine::Exists(int i, int32_t hx, int32_t hy) const {
-  if (i == int(levels_.size()) - 1) return true;
-  const TerrainLevel& parent = *levels_[size_t(i + 1)];
-  const int32_t cell = parent.Cell();
-  const int32_t px = hx - hx % cell, py = hy - hy % cell;
-  if (!parent.HoldsNode(px, py)) return false;
-  const int q = (hx != px ? 1 : 0) | (hy != py ? 2 : 0);
-  return (parent.Node(parent.Slot(px, py))[kWordFlags] & (1 << q)) != 0;
-}
-
 bool TerrainEngine::Ensure(int i, int32_t hx, int32_t hy) {
-  if (!levels_[size_t(i)]->HoldsNode(hx, hy)) return false;
-  if (Exists(i, hx, hy)) return true;
+  TerrainLevel& level = *levels_[size_t(i)];
+  if (!level.HoldsNode(hx, hy)) return false;
+  ParentLink link;
+  if (!Parent(i, hx, hy, &link)) return true;
   TerrainLevel& parent = *levels_[size_t(i + 1)];
-  const int32_t cell = parent.Cell();
-  const int32_t px = hx - hx % cell, py = hy - hy % cell;
-  if (!Ensure(i + 1, px, py)) return false;
-  const int q = (hx != px ? 1 : 0) | (hy != py ? 2 : 0);
-  uint16_t& flags = parent.Node(parent.Slot(px, py))[kWordFlags];
-  const uint16_t added = uint16_t(kQuadrantBits[q] & ~flags & kFlagEdges);
-  flags |= kQuadrantBits[q];
-  if (added) Announce(i + 1, px, py, added);
+  if (!parent.HoldsNode(link.hx, link.hy)) return false;
+  if (parent.Node(parent.Slot(link.hx, link.hy))[kWordFlags] & (1 << link.quadrant)) return true;
+  if (!Ensure(i + 1, link.hx, link.hy)) return false;
+  uint16_t& flags = parent.Node(parent.Slot(link.hx, link.hy))[kWordFlags];
+  const uint16_t bits = QuadrantBits(link.quadrant, link.merged);
+  const uint16_t added = uint16_t(bits & ~flags & kFlagEdges);
+  flags |= bits;
+  if (added) Announce(i + 1, link.hx, link.hy, added);
+  // The node exists from now on, with the midpoints it must always split.
+  uint16_t& own = level.Node(level.Slot(hx, hy))[kWordFlags];
+  const uint16_t forced = uint16_t(ForcedEdges(i, hx, hy) & ~own);
+  own |= forced;
+  if (forced) Announce(i, hx, hy, forced);
   return true;
 }
 
@@ -204,29 +279,10 @@ void TerrainEngine::Balance() {
   // Every edge midpoint a node uses must be used by the node across the edge too; making that
   // node exist may enable quadrants above it, whose midpoints are announced in turn.
   for (size_t k = 0; k < announcements_.size(); ++k) {
-    const Announcement a = announcements_[k];
-    TerrainLevel& level = *levels_[size_t(a.level)];
-    const int32_t cell = level.Cell();
-    int32_t nx = a.hx, ny = a.hy;
-    uint16_t other = 0;
-    switch (a.bit) {
-      case kFlagSouth:
-        ny -= cell, other = kFlagNorth;
-        break;
-      case kFlagNorth:
-        ny += cell, other = kFlagSouth;
-        break;
-      case kFlagWest:
-        nx -= cell, other = kFlagEast;
-        break;
-      default:
-        nx += cell, other = kFlagWest;
-        break;
-    }
-    if (ny < 0 || ny + cell > grid_.halvesDown) continue;
-    nx = level.Wrap(nx);
-    if (!Ensure(a.level, nx, ny)) continue;
-    level.Node(level.Slot(nx, ny))[kWordFlags] |= other;
+    Announcement far;
+    if (NodeAcross(announcements_[k], &far) != Across::kNode || !Ensure(far.level, far.hx, far.hy)) continue;
+    TerrainLevel& level = *levels_[size_t(far.level)];
+    level.Node(level.Slot(far.hx, far.hy))[kWordFlags] |= far.bit;
   }
 }
 
@@ -237,63 +293,76 @@ void TerrainEngine::Emit(const BatchSink& sink) {
   for (size_t i = 0; i < levels_.size(); ++i) reuse_[i].assign(levels_[i]->SlotCount(), 0xFFFFFFFFu);
   const int top = int(levels_.size()) - 1;
   const TerrainLevel& coarsest = *levels_[size_t(top)];
-  for (int32_t b = 0; b < coarsest.CellsDown(); ++b)
-    for (int32_t a = 0; a < coarsest.CellsAcross(); ++a) {
-      const int32_t hx = a * coarsest.Cell(), hy = b * coarsest.Cell();
+  const int32_t cell = coarsest.Cell();
+  for (int32_t hy = 0; hy < grid_.halvesDown; hy += cell)
+    for (int32_t hx = 0; hx < grid_.halvesAcross; hx += grid_.NodeWidth(top, hy)) {
       const uint16_t flags = coarsest.Node(coarsest.Slot(hx, hy))[kWordFlags];
       if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) continue;
-      EmitBatch(top, hx, hy, tileTexture_ ? tileTexture_(0, b, a) : nullptr);
+      const BatchTile tile{tileTexture_ ? tileTexture_(0, hy / cell, hx / cell) : nullptr, 0, hx, hy, cell};
+      EmitBatch(top, hx, hy, tile);
     }
   sink_ = nullptr;
 }
 
-void TerrainEngine::EmitBatch(int i, int32_t hx, int32_t hy, gfx::Texture* texture) {
+void TerrainEngine::EmitBatch(int i, int32_t hx, int32_t hy, const BatchTile& tile) {
   TerrainLevel& level = *levels_[size_t(i)];
   const uint16_t flags = level.Node(level.Slot(hx, hy))[kWordFlags];
   // Refined quadrants whose own, finer tile is ready become batches with that tile; the others
-  // keep this node's tile (a parent stands in until its child's tile is built).
+  // keep this node's tile (a parent stands in until its child's tile is built). A tile spans a
+  // node of its level across; in the polar bands a node's tile is that of a coarser level.
   bool elsewhere[4] = {false, false, false, false};
-  const int childTileLevel = int(levels_.size()) - i;
-  if (i > 0 && tileTexture_ && childTileLevel <= finestTileLevel_ && (flags & kFlagQuadrants) &&
-      WantsFinerTiles(i, hx, hy)) {
+  if (i > 0 && tileTexture_ && tile.level < finestTileLevel_ && (flags & kFlagQuadrants) &&
+      WantsFinerTiles(i, hx, hy, tile.side)) {
     const TerrainLevel& finer = *levels_[size_t(i - 1)];
-    const int32_t s = level.Step();
+    const int32_t half = grid_.NodeWidth(i, hy) / 2;
     for (int q = 0; q < 4; ++q) {
       if (!(flags & (1 << q))) continue;
-      const int32_t cx = level.Wrap(hx + (q & 1) * s), cy = hy + (q >> 1) * s;
-      if (!finer.HoldsNode(cx, cy)) continue;
-      gfx::Texture* tile = tileTexture_(childTileLevel, cy / finer.Cell(), cx / finer.Cell());
-      if (!tile) continue;
+      const int32_t cx = level.Wrap(hx + (q & 1) * half), cy = hy + (q >> 1) * level.Step();
+      const int32_t side = grid_.NodeWidth(i - 1, cy);
+      if (side >= tile.side || !finer.HoldsNode(cx, cy)) continue;
+      BatchTile child{nullptr, tile.level, cx, cy - cy % side, side};
+      while ((grid_.CellHalves(int(levels_.size()) - 1) >> child.level) > side) ++child.level;
+      if (child.level > finestTileLevel_) continue;
+      child.texture = tileTexture_(child.level, child.y / side, cx / side);
+      if (!child.texture) continue;
       elsewhere[q] = true;
-      EmitBatch(i - 1, cx, cy, tile);
+      InheritOuterEdge(i, hy, q, flags, cx, cy);
+      EmitBatch(i - 1, cx, cy, child);
     }
   }
-  batchX_ = hx;
-  batchY_ = hy;
-  batchLevel_ = i;
-  batchTexture_ = texture;
+  batch_ = tile;
   const size_t before = batches_;
   EmitNode(i, hx, hy, elsewhere);
   FlushBatch();
-  if (i + 1 < int(levels_.size())) fineBatches_ += batches_ - before;
+  if (tile.level > 0) fineBatches_ += batches_ - before;
 }
 
-bool TerrainEngine::WantsFinerTiles(int i, int32_t hx, int32_t hy) const {
+void TerrainEngine::InheritOuterEdge(int i, int32_t hy, int q, uint16_t flags, int32_t cx, int32_t cy) {
+  // A merged quadrant's outer edge is the node's own: it splits where the node does.
+  const bool north = q >= 2;
+  if (!MergedChildRow(i, hy, north)) return;
+  TerrainLevel& finer = *levels_[size_t(i - 1)];
+  finer.Node(finer.Slot(finer.Wrap(cx), cy))[kWordFlags] |= uint16_t(flags & (north ? kFlagNorth : kFlagSouth));
+}
+
+bool TerrainEngine::WantsFinerTiles(int i, int32_t hx, int32_t hy, int32_t tileSide) const {
   if (pixelsPerRadian_ <= 0) return false;
-  // A tile spans its node with 128 texels: finer tiles help while those texels cover more than
+  // A tile spans its side with 128 texels: finer tiles help while those texels cover more than
   // two pixels at the node's nearest point (finer still, they would only shimmer).
   const TerrainLevel& level = *levels_[size_t(i)];
   const NodeRecord& rec = level.Node(level.Slot(hx, hy));
   const float dist = Vec3Length(eye_ - NodeCentre(level, hx, hy));
   const float nearest = std::max(dist - float(int16_t(rec[kWordRadius])), 0.02f * dist + 1e-4f);
-  return float(grid_.CellUnits(i)) / 128.0f / nearest * pixelsPerRadian_ > 2.0f;
+  const float texel = float(grid_.spacing / 2 * tileSide / 128);
+  return texel / nearest * pixelsPerRadian_ > 2.0f;
 }
 
 void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy, const bool* elsewhere) {
   TerrainLevel& level = *levels_[size_t(i)];
   uint16_t& flags = level.Node(level.Slot(level.Wrap(hx), hy))[kWordFlags];
   if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) return;
-  const int32_t s = level.Step();
+  const int32_t s = level.Step(), half = grid_.NodeWidth(i, hy) / 2;
+  const bool merged[2] = {MergedChildRow(i, hy, false), MergedChildRow(i, hy, true)};
   bool drawn[4] = {false, false, false, false};
   for (int q = 0; q < 4; ++q) {
     if (!(flags & (1 << q))) continue;
@@ -301,14 +370,18 @@ void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy, const bool* elsewher
       drawn[q] = true;
       continue;
     }
-    const int32_t cx = hx + (q & 1) * s, cy = hy + (q >> 1) * s;
+    const int32_t cx = hx + (q & 1) * half, cy = hy + (q >> 1) * s;
     if (i == 0 || !levels_[size_t(i - 1)]->HoldsNode(level.Wrap(cx), cy)) {
       flags &= uint16_t(~(1 << q));
       continue;
     }
+    InheritOuterEdge(i, hy, q, flags, cx, cy);
     EmitNode(i - 1, cx, cy);
     drawn[q] = true;
   }
+  // A merged quadrant covers both halves of its side of the node.
+  if (merged[0]) drawn[1] = drawn[0];
+  if (merged[1]) drawn[3] = drawn[2];
   if ((drawn[0] && drawn[1] && drawn[2] && drawn[3]) || (flags & kFlagCulled)) return;
   // The fan around the centre, side by side clockwise (seen from outside): west, north, east,
   // south; each half side belongs to the quadrant it borders.
@@ -323,8 +396,8 @@ void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy, const bool* elsewher
                                      {2, 0, 1, 0, 0, 0, kFlagSouth, 1, 0}};
   uint16_t centre = 0xFFFF;
   auto tri = [&](int ax, int ay, int bx, int by) {
-    if (centre == 0xFFFF) centre = Vertex(i, hx + s, hy + s);
-    const uint16_t a = Vertex(i, hx + ax * s, hy + ay * s), b = Vertex(i, hx + bx * s, hy + by * s);
+    if (centre == 0xFFFF) centre = Vertex(i, hx + half, hy + s);
+    const uint16_t a = Vertex(i, hx + ax * half, hy + ay * s), b = Vertex(i, hx + bx * half, hy + by * s);
     indices_.insert(indices_.end(), {a, b, centre});
   };
   for (const Side& side : kSides) {
@@ -355,9 +428,9 @@ uint16_t TerrainEngine::Vertex(int i, int32_t hx, int32_t hy) {
   const Vector3& dir = level.Direction(slot);
   v.position = dir * (kRadius + level.Height(slot) * scale_);
   v.normal = dir;
-  const float cell = float(levels_[size_t(batchLevel_)]->Cell());
-  v.u0 = v.u1 = 1.0f / 512 + float(hx - batchX_) / cell;
-  v.v0 = v.v1 = 1.0f + 1.0f / 512 - float(hy - batchY_) / cell;
+  const float side = float(batch_.side);
+  v.u0 = v.u1 = 1.0f / 512 + float(hx - batch_.x) / side;
+  v.v0 = v.v1 = 1.0f + 1.0f / 512 - float(hy - batch_.y) / side;
   const uint16_t index = uint16_t(vertices_.size());
   vertices_.push_back(v);
   entry = uint32_t(stamp_) << 16 | index;
@@ -367,7 +440,7 @@ uint16_t TerrainEngine::Vertex(int i, int32_t hx, int32_t hy) {
 void TerrainEngine::FlushBatch() {
   if (!vertices_.empty() && !indices_.empty()) {
     TerrainBatch batch;
-    batch.texture = batchTexture_;
+    batch.texture = batch_.texture;
     batch.vertices = vertices_.data();
     batch.vertexCount = vertices_.size();
     batch.indices = indices_.data();

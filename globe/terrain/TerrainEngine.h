@@ -46,6 +46,9 @@ class TerrainEngine : public TerrainHeights {
     bool horizonCulling = true;
     // Pixels per radian for choosing tile textures when Update is given no view frustum.
     float pixelsPerRadianWithoutFrustum = 0;
+    // Coarsest levels without latitude bands: one more than the finest tile level the surface
+    // textures offer, so that every node finds a tile of its own width at that level.
+    int squareLevels = 1;
   };
   // Texture of a tile, or null while it is not ready: tile level 0 holds the coarsest level's
   // 16 x 8 nodes, each finer tile level halves the side; row 0 at the south pole, column 0 at
@@ -91,23 +94,50 @@ class TerrainEngine : public TerrainHeights {
   // Batches of the last frame drawn with a tile finer than level 0.
   size_t FineBatches() const { return fineBatches_; }
 
+  // Where node (level, hx, hy) sits in the next coarser level: that node's corner and the
+  // quadrant it fills (a merged quadrant, one node across the parent's width, counts as
+  // quadrant 0 in the south and 2 in the north). False on the coarsest level.
+  struct ParentLink {
+    int32_t hx = 0, hy = 0;
+    int quadrant = 0;
+    bool merged = false;
+  };
+  bool Parent(int level, int32_t hx, int32_t hy, ParentLink* link) const;
+
  private:
   struct Announcement {
     int level;
     int32_t hx, hy;
     uint16_t bit;
   };
+  // The tile a batch is textured with: its level and its square of the grid in halves.
+  struct BatchTile {
+    gfx::Texture* texture = nullptr;
+    int level = 0;
+    int32_t x = 0, y = 0, side = 1;
+  };
+  enum class Across { kNothing, kNode, kImpossible };
 
   float GridHeight(int32_t hx, int32_t hy);
   Vector3 NodeCentre(const TerrainLevel& level, int32_t hx, int32_t hy) const;
+  // Whether the child row on that side of node row `hy` holds one node across the node's width.
+  bool MergedChildRow(int level, int32_t hy, bool north) const;
+  static uint16_t QuadrantBits(int quadrant, bool merged);
+  // Edge midpoints a node must always split: its edges along a row of half the columns, and the
+  // inner edge of a merged quadrant (the parent's centre lies on it).
+  uint16_t ForcedEdges(int level, int32_t hx, int32_t hy) const;
+  // The node whose edge is the same as edge `a.bit` of node `a`; kNothing when the far side
+  // always has the midpoint as a vertex (or lies beyond a pole).
+  Across NodeAcross(const Announcement& a, Announcement* far) const;
   void Evaluate(int level, int32_t hx, int32_t hy, uint16_t code);
   bool BehindGlobe(const Vector3& p, float radius) const;
   void Announce(int level, int32_t hx, int32_t hy, uint16_t bits);
   void Balance();
-  bool Exists(int level, int32_t hx, int32_t hy) const;
   bool Ensure(int level, int32_t hx, int32_t hy);
-  void EmitBatch(int level, int32_t hx, int32_t hy, gfx::Texture* texture);
-  bool WantsFinerTiles(int level, int32_t hx, int32_t hy) const;
+  void EmitBatch(int level, int32_t hx, int32_t hy, const BatchTile& tile);
+  bool WantsFinerTiles(int level, int32_t hx, int32_t hy, int32_t tileSide) const;
+  // Before quadrant `q` of node (level, .., hy) is drawn by child (cx, cy).
+  void InheritOuterEdge(int level, int32_t hy, int q, uint16_t flags, int32_t cx, int32_t cy);
   // Emits a node into the current batch; quadrants marked in `elsewhere` are drawn by batches
   // of their own.
   void EmitNode(int level, int32_t hx, int32_t hy, const bool* elsewhere = nullptr);
@@ -135,9 +165,7 @@ class TerrainEngine : public TerrainHeights {
   // Emission.
   std::vector<std::vector<uint32_t>> reuse_;  // per level and slot: batch stamp << 16 | index
   uint16_t stamp_ = 0;
-  int32_t batchX_ = 0, batchY_ = 0;
-  int batchLevel_ = 0;
-  gfx::Texture* batchTexture_ = nullptr;
+  BatchTile batch_;
   std::vector<TerrainVertex> vertices_;
   std::vector<uint16_t> indices_;
   const BatchSink* sink_ = nullptr;

@@ -9,7 +9,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
 
-TerrainGrid TerrainGrid::Make(double circumference, int32_t landCellsAcross, int32_t landCellsDown) {
+TerrainGrid TerrainGrid::Make(double circumference, int32_t landCellsAcross, int32_t landCellsDown, int squareLevels) {
   TerrainGrid g;
   g.shift = landCellsAcross <= 4096 ? 1 : 2;
   const int64_t across = int64_t(std::max(landCellsAcross, 16)) << g.shift;
@@ -23,7 +23,29 @@ TerrainGrid TerrainGrid::Make(double circumference, int32_t landCellsAcross, int
   int levels = 1;
   while ((across >> levels) >= kCoarsestCellsAcross && levels < kMaxLevels) ++levels;
   g.levels = levels;
+  g.bands.resize(size_t(levels));
+  for (int level = 0; level < levels; ++level) {
+    const int32_t cell = g.CellHalves(level), rows = g.halvesDown / cell;
+    auto& band = g.bands[size_t(level)];
+    band.resize(size_t(rows));
+    for (int32_t r = 0; r < rows; ++r) {
+      // The equator-side edge: the north edge in the southern half, the south edge in the north.
+      const int32_t edge = (r + 1) * cell <= g.halvesDown / 2 ? (r + 1) * cell : r * cell;
+      const double s = std::sin(g.Polar(edge));
+      int b = 0;
+      while (b < levels - std::max(squareLevels, 1) - level && s < std::ldexp(1.0, -(b + 1))) ++b;
+      band[size_t(r)] = uint8_t(b);
+    }
+  }
   return g;
+}
+
+int TerrainGrid::VertexRowBand(int level, int32_t hy) const {
+  const int32_t cell = CellHalves(level);
+  const int32_t row = hy - hy % cell;
+  int b = row < halvesDown ? RowBand(level, row) : 99;
+  if (hy == row && row > 0) b = std::min(b, RowBand(level, row - cell));
+  return b;
 }
 
 double TerrainGrid::Azimuth(double hx) const { return 2 * kPi * hx / double(halvesAcross); }

@@ -5,6 +5,7 @@
 // Coordinates inside the engine count half virtual samples ("halves"), so that the centre and
 // edge midpoints of a node on the finest level still fall on integers.
 #include <cstdint>
+#include <vector>
 
 #include "platform/math/Math3D.h"
 
@@ -22,8 +23,9 @@ struct TerrainGrid {
   int32_t halvesAcross = 0;  // 2 x (columns - 1)
   int32_t halvesDown = 0;    // 2 x (rows - 1)
 
-  // landCellsAcross/Down = W - 1, H - 1 of the land grid; circumference = 2 pi R.
-  static TerrainGrid Make(double circumference, int32_t landCellsAcross, int32_t landCellsDown);
+  // landCellsAcross/Down = W - 1, H - 1 of the land grid; circumference = 2 pi R. The
+  // `squareLevels` coarsest levels keep every column (see RowBand).
+  static TerrainGrid Make(double circumference, int32_t landCellsAcross, int32_t landCellsDown, int squareLevels = 1);
 
   // Node side of a level in halves.
   int32_t CellHalves(int level) const { return int32_t(2) << level; }
@@ -37,6 +39,19 @@ struct TerrainGrid {
   // Nodes across and down a level window.
   int32_t WindowCellsAcross(int level) const;
   int32_t WindowCellsDown(int level) const;
+
+  // Latitude bands: towards the poles a node row of band b uses every 2^b-th column, so that
+  // its nodes stay about as wide as they are high. `hy` is the south edge of a node row of the
+  // level. A row's band comes from its equator-side edge, and no node is wider than a node of
+  // the finest square level: a batch takes its texture from the tile of one such node, and
+  // the square levels are those whose tiles the textures still offer. A child row has its
+  // parent's band or one more, and neighbouring rows differ by at most one.
+  int RowBand(int level, int32_t hy) const { return bands[size_t(level)][size_t(hy >> (level + 1))]; }
+  int32_t NodeWidth(int level, int32_t hy) const { return CellHalves(level) << RowBand(level, hy); }
+  // The band of a vertex row: the lower of the node rows it borders.
+  int VertexRowBand(int level, int32_t hy) const;
+
+  std::vector<std::vector<uint8_t>> bands;  // per level, per node row from the south pole
 };
 
 // The least vertex error of a level in amplified metres for the altitude amplification

@@ -107,9 +107,11 @@ size_t TerrainLevel::Refresh(const HeightFunction& height, float minError) {
     float dev = 0;
     // Deviation from the straight line between opposite neighbours, in the four directions.
     if (hy > 0 && hy < grid_->halvesDown) {
+      // Columns lie further apart in the polar bands.
+      const int32_t across = step << grid_->VertexRowBand(level_, hy);
       static constexpr int kDirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
       for (const auto& d : kDirs) {
-        const float a = at(hx + d[0] * step, hy + d[1] * step), b = at(hx - d[0] * step, hy - d[1] * step);
+        const float a = at(hx + d[0] * across, hy + d[1] * step), b = at(hx - d[0] * across, hy - d[1] * step);
         dev = std::max(dev, std::fabs(h - (a + b) / 2));
       }
     }
@@ -122,27 +124,37 @@ void TerrainLevel::ComputeNodes(const TerrainLevel* finer, float altitudeScale, 
   const int32_t step = Step(), cell = Cell();
   // The sphere bulges above the chord of a node by about cell^2 / 8R; twice that is kept.
   const float sag = float(cellUnits * cellUnits / (4 * radius));
+  const int32_t span = cellsAcross_ * cell;
   for (int32_t b = 0; b < cellsDown_; ++b) {
     const int32_t hy = oy_ + b * cell;
-    for (int32_t a = 0; a < cellsAcross_; ++a) {
-      const int32_t hx = Wrap(ox_ + a * cell);
+    const int band = grid_->RowBand(level_, hy);
+    const int32_t width = cell << band, half = width / 2;
+    // Child rows of a higher band hold one node across this node's width (a merged quadrant).
+    const bool mergedSouth = finer && grid_->RowBand(level_ - 1, hy) > band;
+    const bool mergedNorth = finer && grid_->RowBand(level_ - 1, hy + step) > band;
+    // Nodes start at multiples of their width.
+    const int64_t first = whole_ ? 0 : -FloorDiv(-int64_t(ox_), width) * width;
+    for (int64_t x = first; x + width <= int64_t(ox_) + span; x += width) {
+      const int32_t hx = Wrap(int32_t(x));
       const size_t corner = Slot(hx, hy);
       NodeRecord& rec = nodes_[corner];
       float lo = 1e9f, hi = -1e9f;
       uint16_t most = 0;
       for (int j = 0; j <= 2; ++j)
         for (int i = 0; i <= 2; ++i) {
-          const size_t s = Slot(Wrap(hx + i * step), hy + j * step);
+          const size_t s = Slot(Wrap(hx + i * half), hy + j * step);
           lo = std::min(lo, height_[s]);
           hi = std::max(hi, height_[s]);
           if ((i & 1) || (j & 1)) most = std::max(most, error_[s]);
         }
-      rec[kWordSouthMid] = error_[Slot(Wrap(hx + step), hy)];
-      rec[kWordEastMid] = error_[Slot(Wrap(hx + cell), hy + step)];
+      rec[kWordSouthMid] = error_[Slot(Wrap(hx + half), hy)];
+      rec[kWordEastMid] = error_[Slot(Wrap(hx + width), hy + step)];
       for (int q = 0; q < 4; ++q) {
         rec[q] = 0;
         if (!finer) continue;
-        const int32_t cx = Wrap(hx + (q & 1) * step), cy = hy + (q >> 1) * step;
+        const bool north = q >= 2, merged = north ? mergedNorth : mergedSouth;
+        if (merged && (q & 1)) continue;
+        const int32_t cx = Wrap(hx + (q & 1) * half), cy = hy + (north ? step : 0);
         if (!finer->HoldsNode(cx, cy)) continue;
         const size_t cs = finer->Slot(cx, cy);
         rec[q] = finer->nodes_[cs][kWordSubtree];
@@ -155,8 +167,9 @@ void TerrainLevel::ComputeNodes(const TerrainLevel* finer, float altitudeScale, 
       high_[corner] = hi;
       const float mid = altitudeScale * (lo + hi) / 2 * 10;
       rec[kWordMidHeight] = uint16_t(int16_t(std::clamp(mid, -32768.0f, 32767.0f)));
-      const float half = altitudeScale * (hi - lo) / 2 + sag;
-      const float r = std::sqrt(float(cellUnits * cellUnits) / 2 + half * half) + 1;
+      // A band's nodes are no wider on the ground than they are high.
+      const float halfRange = altitudeScale * (hi - lo) / 2 + sag;
+      const float r = std::sqrt(float(cellUnits * cellUnits) / 2 + halfRange * halfRange) + 1;
       rec[kWordRadius] = uint16_t(int16_t(std::min(std::ceil(r), 32767.0f)));
     }
   }
@@ -177,8 +190,9 @@ bool TerrainLevel::HoldsNode(int32_t hx, int32_t hy, int margin) const {
   const int32_t dy = hy - oy_;
   if (dy < lowY * cell || dy > (cellsDown_ - 1 - highY) * cell) return false;
   if (whole_) return true;
+  const int32_t width = grid_->NodeWidth(level_, hy);
   const int32_t dx = FloorMod(int64_t(hx) - ox_, grid_->halvesAcross);
-  return dx >= margin * cell && dx <= (cellsAcross_ - 1 - margin) * cell;
+  return dx >= margin * width && dx + (margin + 1) * width <= cellsAcross_ * cell;
 }
 
 size_t TerrainLevel::Slot(int32_t hx, int32_t hy) const {

@@ -58,6 +58,54 @@ TEST(TerrainGrid, VirtualGridFromTheLandGrid) {
   EXPECT_NEAR(east.z, 1, 1e-6);
 }
 
+// Bands halve the columns towards the poles: nodes stay about as wide on the ground as they
+// are high, a child row has its parent's band or one more, neighbouring rows differ by one at
+// most, and no node is wider than a coarsest node (its batch tile).
+TEST(TerrainGrid, LatitudeBands) {
+  struct Grid {
+    int32_t across, down;
+    int squareLevels;
+  };
+  for (const auto& [across, down, square] : {Grid{2048, 1024, 1}, Grid{512, 256, 1}, Grid{8192, 4096, 3}}) {
+    const TerrainGrid g = TerrainGrid::Make(400.1, across, down, square);
+    const int bandLimit = g.levels - square;  // a level's widest band is bandLimit - level
+    for (int level = 0; level < g.levels; ++level) {
+      const int32_t cell = g.CellHalves(level);
+      for (int32_t hy = 0; hy < g.halvesDown; hy += cell) {
+        const int b = g.RowBand(level, hy);
+        const std::string what =
+            std::to_string(across) + " level " + std::to_string(level) + " row " + std::to_string(hy / cell);
+        ASSERT_LE(b, std::max(bandLimit - level, 0)) << what;
+        EXPECT_EQ(g.NodeWidth(level, hy), cell << b);
+        if (hy + cell < g.halvesDown) {
+          EXPECT_LE(std::abs(g.RowBand(level, hy + cell) - b), 1) << what;
+        }
+        if (level > 0)
+          for (int32_t child : {hy, hy + cell / 2}) {
+            const int c = g.RowBand(level - 1, child);
+            EXPECT_TRUE(c == b || c == b + 1) << what;
+          }
+        // Ground width over height at the row's widest (equator-side) edge.
+        const int32_t edge = hy + cell <= g.halvesDown / 2 ? hy + cell : hy;
+        const double ratio = std::ldexp(std::sin(g.Polar(edge)), b);
+        EXPECT_LE(ratio, 1.0) << what;
+        if (b < bandLimit - level) {
+          EXPECT_GE(ratio, 0.5) << what;
+        }
+      }
+    }
+  }
+  // The shipped grid's finest rows: bands start at 60, 75.5 and 82.8 degrees of latitude.
+  const TerrainGrid g = TerrainGrid::Make(400.1, 2048, 1024);
+  auto bandAt = [&](double latitude) {
+    const int32_t hy = int32_t((latitude + 90) / 180 * g.halvesDown) & ~1;
+    return g.RowBand(0, hy);
+  };
+  const std::pair<double, int> cases[] = {{0, 0},  {59, 0},  {61, 1}, {-61, 1}, {75, 1},
+                                          {76, 2}, {-76, 2}, {82, 2}, {84, 3},  {89.9, 8}};
+  for (const auto& [latitude, band] : cases) EXPECT_EQ(bandAt(latitude), band) << latitude;
+}
+
 TEST(TerrainGrid, MinimumErrorAndThreshold) {
   const TerrainGrid g = TerrainGrid::Make(400.1, 2048, 1024);
   // 2^i / sqrt(amp x 0.01) + sagitta over 2^i samples / amp + 5.
@@ -98,8 +146,21 @@ struct Camera {
 };
 // Whole globe, close-ups over ridges, the poles, the longitude seam and low grazing views.
 const Camera kCameras[] = {
-    {0.3f, 0.2f, 250}, {-2.0f, 0.9f, 90}, {1.0f, -0.4f, 70},     {3.1f, 0.0f, 66},     {-3.1f, 0.5f, 64.5f},
-    {0.0f, 1.55f, 68}, {2.0f, -1.5f, 66}, {-1.2f, -0.2f, 64.2f}, {0.5f, 0.5f, 64.05f}, {-0.7f, 1.2f, 65},
+    {0.3f, 0.2f, 250},
+    {-2.0f, 0.9f, 90},
+    {1.0f, -0.4f, 70},
+    {3.1f, 0.0f, 66},
+    {-3.1f, 0.5f, 64.5f},
+    {0.0f, 1.55f, 68},
+    {2.0f, -1.5f, 66},
+    {-1.2f, -0.2f, 64.2f},
+    {0.5f, 0.5f, 64.05f},
+    {-0.7f, 1.2f, 65},
+    // Close over the band edges at 60, 75.5 and 82.8 degrees, and next to a pole.
+    {0.2f, 1.05f, 64.3f},
+    {-1.0f, -1.32f, 64.5f},
+    {2.5f, 1.445f, 64.2f},
+    {1.7f, -1.55f, 64.1f},
 };
 
 // Every edge of the closed surface must be shared by exactly two triangles running it in
@@ -144,9 +205,11 @@ TEST_F(TerrainEngineTest, FinerTilesWhereTheyShowWithParentsStandingIn) {
   TerrainEngine::Options o;
   o.horizonCulling = false;
   o.pixelsPerRadianWithoutFrustum = 768;
+  constexpr int kFinest = 2;
+  // As the globe sets it up: the polar bands begin below the finest tile level.
+  o.squareLevels = kFinest + 1;
   auto engine = TerrainEngine::Create(&land_, o);
   ASSERT_TRUE(engine);
-  constexpr int kFinest = 2;
   std::set<std::tuple<int, int, int>> asked;
   // Sentinels: the engine only hands textures on. Odd columns of level 2 are never ready.
   engine->SetTileTextures(
@@ -168,7 +231,7 @@ TEST_F(TerrainEngineTest, FinerTilesWhereTheyShowWithParentsStandingIn) {
         const TerrainVertex& v = b.vertices[k];
         // Texture coordinates: the vertex's place inside the tile (v runs north to south).
         const Vector3 d = Vec3Normalize(v.position);
-        const double polar = std::acos(std::clamp(-double(d.y), -1.0, 1.0)) / kPi * down;
+        const double polar = std::atan2(std::hypot(double(d.x), double(d.z)), -double(d.y)) / kPi * down;
         EXPECT_TRUE(polar >= row - 1e-3 && polar <= row + 1 + 1e-3) << what << " row " << row << " at " << polar;
         EXPECT_NEAR(v.v0, 1 + 1.0 / 512 - (polar - row), 2e-3) << what;
         if (std::fabs(d.y) > 0.9999f) continue;
@@ -185,7 +248,8 @@ TEST_F(TerrainEngineTest, FinerTilesWhereTheyShowWithParentsStandingIn) {
   EXPECT_EQ(engine->FineBatches(), 0u);
   for (const auto& key : asked) EXPECT_EQ(std::get<0>(key), 0);
 
-  for (const Camera& c : {Camera{-2.0f, 0.9f, 66}, Camera{0.5f, 0.5f, 64.2f}, Camera{3.1f, 0.0f, 65}}) {
+  for (const Camera& c :
+       {Camera{-2.0f, 0.9f, 66}, Camera{0.5f, 0.5f, 64.2f}, Camera{3.1f, 0.0f, 65}, Camera{1.0f, -1.33f, 64.3f}}) {
     const std::string what = std::to_string(c.lon) + "," + std::to_string(c.lat) + "," + std::to_string(c.dist);
     asked.clear();
     const auto v = ViewFrom(c.lon, c.lat, c.dist);
@@ -230,14 +294,22 @@ TEST_F(TerrainEngineTest, RefinementIsNestedOverRandomCameras) {
     const TerrainGrid& g = engine->Grid();
     for (int i = 0; i + 1 < engine->LevelCount(); ++i) {
       const TerrainLevel &level = engine->Level(i), &parent = engine->Level(i + 1);
-      for (int32_t b = 0; b < level.CellsDown(); ++b)
-        for (int32_t a = 0; a < level.CellsAcross(); ++a) {
-          const int32_t hx = level.Wrap(level.OriginX() + a * level.Cell()), hy = level.OriginY() + b * level.Cell();
+      for (int32_t b = 0; b < level.CellsDown(); ++b) {
+        const int32_t hy = level.OriginY() + b * level.Cell(), width = g.NodeWidth(i, hy);
+        for (int32_t a = 0; a < level.CellsAcross() * level.Cell(); a += level.Cell()) {
+          const int32_t hx = level.Wrap(level.OriginX() + a);
+          if (hx % width || !level.HoldsNode(hx, hy)) continue;
           const NodeRecord& rec = level.Node(level.Slot(hx, hy));
-          const int32_t px = hx - hx % parent.Cell(), py = hy - hy % parent.Cell();
-          ASSERT_TRUE(parent.HoldsNode(px, py)) << i;
-          const NodeRecord& up = parent.Node(parent.Slot(px, py));
-          const int q = (hx != px ? 1 : 0) | (hy != py ? 2 : 0);
+          TerrainEngine::ParentLink link;
+          ASSERT_TRUE(engine->Parent(i, hx, hy, &link));
+          ASSERT_TRUE(parent.HoldsNode(link.hx, link.hy)) << i;
+          // The parent spans the node; a merged quadrant spans the parent's width.
+          const int32_t parentWidth = g.NodeWidth(i + 1, link.hy);
+          ASSERT_TRUE(hx >= link.hx && hx + width <= link.hx + parentWidth) << i;
+          ASSERT_TRUE(hy >= link.hy && hy + level.Cell() <= link.hy + parent.Cell()) << i;
+          EXPECT_EQ(link.merged, width == parentWidth) << i;
+          const NodeRecord& up = parent.Node(parent.Slot(link.hx, link.hy));
+          const int q = link.quadrant;
           // Errors nest: a parent's subtree word bounds its children's.
           EXPECT_GE(up[q], rec[kWordSubtree]) << "level " << i;
           EXPECT_GE(up[kWordSubtree], up[q]);
@@ -246,8 +318,35 @@ TEST_F(TerrainEngineTest, RefinementIsNestedOverRandomCameras) {
             EXPECT_TRUE(up[kWordFlags] & (1 << q)) << "level " << i << " node " << hx << "," << hy;
           }
         }
+      }
     }
-    (void)g;
+  }
+}
+
+// Close to the ground at high latitudes the polar bands keep the finest triangles from turning
+// into slivers (without them a node at 78 degrees is five times higher than wide).
+TEST_F(TerrainEngineTest, PolarBandsKeepTrianglesWhole) {
+  auto engine = Engine();
+  for (const float latitude : {1.33f, -1.36f, 1.1f}) {
+    const auto v = ViewFrom(0.4f, latitude, TerrainEngine::kRadius + engine->HeightScaled(0.4f, latitude) + 0.3f);
+    engine->Update(v.world, v.eye, &v.frustum);
+    const Mesh mesh = Capture(*engine);
+    const Vector3 nadir = Vec3Normalize(Vec3TransformNormal(v.eye, MatrixTranspose(v.world)));
+    size_t near = 0;
+    float worst = 0;
+    for (const auto& t : mesh.triangles) {
+      if (Vec3Dot(Vec3Normalize(t[0] + t[1] + t[2]), nadir) < std::cos(0.02f)) continue;
+      ++near;
+      float lo = 1e9f, hi = 0;
+      for (int k = 0; k < 3; ++k) {
+        const float len = Vec3Length(t[size_t(k)] - t[size_t((k + 1) % 3)]);
+        lo = std::min(lo, len);
+        hi = std::max(hi, len);
+      }
+      worst = std::max(worst, hi / lo);
+    }
+    EXPECT_GT(near, 20u) << latitude;
+    EXPECT_LT(worst, 3.0f) << latitude;
   }
 }
 

@@ -185,6 +185,7 @@ TEST(TerrainGl, NamedViewsMatchReferences) {
       {"terrain_himalaya_2000km", Noon, 20, 86, R + 20, 29, 86, R, false},
       {"terrain_alps_horizon_300km", Noon, 43.5f, 7.5f, R + 3, 47, 11, R, false},
       {"terrain_andes_dusk", AndesDusk, -24, -52, R + 25, -20, -68, R, true},
+      {"terrain_svalbard_horizon_300km", Noon, 75.5f, 13, R + 3, 78.5f, 17, R, false},  // polar bands
   };
   const fs::path refDir = fs::path(VELDARIS_SOURCE_DIR) / "tests/globe/terrain/reference";
   const fs::path outDir = old / "terrain-screenshots";
