@@ -23,6 +23,8 @@
 #   whole-earth     the whole Earth (VELDARIS_VIEW 10,20,14000)
 #   himalaya-2000   looking down on the Himalaya from 2,000 km (86.9,28,2000)
 #   alps-horizon    the Alps at the horizon from 300 km, looking south (10,55,300,74,180)
+#   svalbard        Svalbard's mountains from 300 km, looking north into the polar bands
+#                   (16,75,300,70,0)
 #   saver-flight    screensaver mode (/s): its own path flight
 # glplanet draws its spinning Earth in every scenario; its rows are a control for the load.
 # The machine is shared: the load average before and after is printed with the table.
@@ -113,6 +115,7 @@ scenarios=(
   "whole-earth|/t|10,20,14000"
   "himalaya-2000|/t|86.9,28,2000"
   "alps-horizon|/t|10,55,300,74,180"
+  "svalbard|/t|16,75,300,70,0"
   "saver-flight|/s|"
 )
 
