@@ -129,6 +129,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
     TerrainEngine::Options terrainOptions;
     terrainOptions.amplify = float(std::clamp(config.amplify, 1, 100));
     terrainOptions.squareLevels = 1 + PatchSurface::FinestTileLevel(&land_);
+    terrainOptions.fillWindowsOverFrames = true;
     terrain_ = TerrainEngine::Create(&land_, terrainOptions);
     if (!terrain_)
       std::fprintf(stderr,

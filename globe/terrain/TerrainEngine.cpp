@@ -87,10 +87,16 @@ void TerrainEngine::Update(const Matrix4& world, const Vector3& eye, const CView
   const double fy = (elevation + kPi / 2) / kPi * grid_.halvesDown;
 
   auto height = [this](int32_t hx, int32_t hy) { return GridHeight(hx, hy); };
-  bool changed = false;
-  for (auto& level : levels_)
-    if (!level->Whole() && level->Recentre(fx, fy) && level->Refresh(height, minError_[size_t(level->Level())]) > 0)
-      changed = true;
+  bool changed = false, firstFill = false;
+  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
+    TerrainLevel& level = **it;
+    if (level.Whole()) continue;
+    if (!level.Placed()) {
+      if (firstFill && options_.fillWindowsOverFrames) continue;
+      firstFill = true;
+    }
+    if (level.Recentre(fx, fy) && level.Refresh(height, minError_[size_t(level.Level())]) > 0) changed = true;
+  }
   // Node records depend on the finer levels' records: redo them all, finest first.
   if (changed)
     for (size_t i = 0; i < levels_.size(); ++i)

@@ -46,6 +46,9 @@ class TerrainEngine : public TerrainHeights {
     bool horizonCulling = true;
     // Pixels per radian for choosing tile textures when Update is given no view frustum.
     float pixelsPerRadianWithoutFrustum = 0;
+    // Fill the camera-centred windows one level per frame, coarsest first, instead of all at
+    // the first frame (start-up draws sooner; the detail arrives over the next frames).
+    bool fillWindowsOverFrames = false;
     // Coarsest levels without latitude bands: one more than the finest tile level the surface
     // textures offer, so that every node finds a tile of its own width at that level.
     int squareLevels = 1;

@@ -21,6 +21,12 @@ TerrainLevel::TerrainLevel(int level, const TerrainGrid& grid)
   whole_ = cellsAcross_ * Cell() >= grid.halvesAcross;
   columns_ = whole_ ? grid.halvesAcross / Step() : 2 * cellsAcross_ + 1;
   rows_ = 2 * cellsDown_ + 1;
+  const int32_t across = grid.halvesAcross;
+  acrossMask_ = (across & (across - 1)) == 0 ? across - 1 : -1;
+  UpdatePhases();
+}
+
+void TerrainLevel::Allocate() {
   const size_t n = size_t(columns_) * size_t(rows_);
   tagX_.assign(n, -1);
   tagY_.assign(n, -1);
@@ -30,9 +36,6 @@ TerrainLevel::TerrainLevel(int level, const TerrainGrid& grid)
   nodes_.assign(n, NodeRecord{});
   low_.assign(n, 0);
   high_.assign(n, 0);
-  const int32_t across = grid.halvesAcross;
-  acrossMask_ = (across & (across - 1)) == 0 ? across - 1 : -1;
-  UpdatePhases();
 }
 
 void TerrainLevel::UpdatePhases() {
@@ -67,6 +70,7 @@ bool TerrainLevel::Recentre(double focusX, double focusY) {
     if (!farX) ox = ox_;
     if (!farY) oy = oy_;
   }
+  if (!placed_) Allocate();
   placed_ = true;
   if (ox == ox_ && oy == oy_ && !tagX_.empty() && tagX_[0] >= 0) return false;
   ox_ = ox;
@@ -121,6 +125,7 @@ size_t TerrainLevel::Refresh(const HeightFunction& height, float minError) {
 }
 
 void TerrainLevel::ComputeNodes(const TerrainLevel* finer, float altitudeScale, double cellUnits, double radius) {
+  if (!placed_) return;
   const int32_t step = Step(), cell = Cell();
   // The sphere bulges above the chord of a node by about cell^2 / 8R; twice that is kept.
   const float sag = float(cellUnits * cellUnits / (4 * radius));
@@ -176,6 +181,7 @@ void TerrainLevel::ComputeNodes(const TerrainLevel* finer, float altitudeScale, 
 }
 
 bool TerrainLevel::HoldsVertex(int32_t hx, int32_t hy) const {
+  if (!placed_) return false;
   const int32_t dy = hy - oy_;
   if (dy < 0 || dy > 2 * cellsDown_ * Step()) return false;
   if (whole_) return true;
@@ -184,6 +190,7 @@ bool TerrainLevel::HoldsVertex(int32_t hx, int32_t hy) const {
 }
 
 bool TerrainLevel::HoldsNode(int32_t hx, int32_t hy, int margin) const {
+  if (!placed_) return false;
   const int32_t cell = Cell();
   const int32_t lowY = oy_ == 0 ? 0 : margin;
   const int32_t highY = oy_ + cellsDown_ * cell >= grid_->halvesDown ? 0 : margin;

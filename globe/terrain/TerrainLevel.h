@@ -59,8 +59,10 @@ class TerrainLevel {
   int32_t OriginY() const { return oy_; }
 
   // Moves the window so that it centres on the focus (halves) once the focus has left the
-  // middle; returns whether the window moved. Refresh() then fills what scrolled in.
+  // middle; returns whether the window moved. Refresh() then fills what scrolled in. The
+  // window's memory is taken at the first call; until then the level holds nothing.
   bool Recentre(double focusX, double focusY);
+  bool Placed() const { return placed_; }
   // Reads heights and errors for the slots whose vertex changed; returns how many.
   size_t Refresh(const HeightFunction& height, float minError);
   // Recomputes the node records from this level's vertices and the finer level's records.
@@ -88,6 +90,7 @@ class TerrainLevel {
 
  private:
   void UpdatePhases();
+  void Allocate();
 
  private:
   int level_;

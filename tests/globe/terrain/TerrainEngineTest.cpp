@@ -404,6 +404,32 @@ TEST_F(TerrainEngineTest, RecentredWindowsMatchAFreshEngine) {
   }
 }
 
+// Start-up: one window is filled per frame, coarsest first; once all are in, the surface is the
+// one an engine filling them all at once draws.
+TEST_F(TerrainEngineTest, WindowsFillOneLevelPerFrame) {
+  TerrainEngine::Options o;
+  o.fillWindowsOverFrames = true;
+  auto staged = TerrainEngine::Create(&land_, o);
+  auto direct = Engine();
+  const auto v = ViewFrom(0.5f, 0.5f, 64.3f);
+  std::vector<int> windowed;
+  for (int i = staged->LevelCount() - 1; i >= 0; --i)
+    if (!staged->Level(i).Whole()) windowed.push_back(i);
+  ASSERT_GE(windowed.size(), 2u);
+  for (size_t frame = 0; frame < windowed.size(); ++frame) {
+    staged->Update(v.world, v.eye, &v.frustum);
+    for (size_t k = 0; k < windowed.size(); ++k)
+      EXPECT_EQ(staged->Level(windowed[k]).Placed(), k <= frame) << "frame " << frame << " level " << windowed[k];
+    // Levels not filled yet hold nothing, so nothing is drawn from them.
+    const TerrainLevel& finest = staged->Level(0);
+    EXPECT_EQ(finest.HoldsVertex(finest.OriginX(), finest.OriginY()), frame + 1 == windowed.size());
+  }
+  direct->Update(v.world, v.eye, &v.frustum);
+  const Mesh a = Capture(*staged), b = Capture(*direct);
+  ASSERT_EQ(a.triangles.size(), b.triangles.size());
+  for (size_t k = 0; k < a.triangles.size(); ++k) ASSERT_EQ(a.triangles[k], b.triangles[k]) << k;
+}
+
 TEST_F(TerrainEngineTest, HeightQueries) {
   auto engine = Engine();
   const LandHeights land(&land_, engine->AltitudeScale());
