@@ -363,9 +363,15 @@ bool PMO::drainStep() {
   const uint32_t remaining = (dataEnd_ + bufferSize_ - play) % bufferSize_;
   // Done when less than a quarter block is left or the cursor has passed the end of the data;
   // a device whose cursor stands still for two seconds is given up.
-  if (remaining < blockSize_ / 4 ||
-      (lastRemaining_ != UINT32_MAX && uint64_t(remaining) > uint64_t(lastRemaining_) + blockSize_))
+  const bool passed = lastRemaining_ != UINT32_MAX && uint64_t(remaining) > uint64_t(lastRemaining_) + blockSize_;
+  if (remaining < blockSize_ / 4 || passed) {
+    // The elapsed time ends with the data, also when the last poll came late (a device that
+    // plays in large chunks can run from mid-track into the silence between two polls).
+    const uint32_t beyond = passed ? (play + bufferSize_ - dataEnd_) % bufferSize_ : 0;
+    lock.unlock();
+    drainTime(advance > beyond ? advance - beyond : 0);
     return true;
+  }
   stalledPolls_ = remaining == lastRemaining_ ? stalledPolls_ + 1 : 0;
   if (stalledPolls_ > 200) return true;
   lastRemaining_ = remaining;
