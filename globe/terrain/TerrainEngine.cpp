@@ -126,10 +126,6 @@ Vector3 TerrainEngine::NodeCentre(const TerrainLevel& level, int32_t hx, int32_t
   return Vec3TransformCoord(level.Direction(level.Slot(level.Wrap(hx + half), hy + level.Step())) * r, world_);
 }
 
-bool TerrainEngine::MergedChildRow(int i, int32_t hy, bool north) const {
-  return i > 0 && grid_.RowBand(i - 1, hy + (north ? levels_[size_t(i)]->Step() : 0)) > grid_.RowBand(i, hy);
-}
-
 uint16_t TerrainEngine::QuadrantBits(int q, bool merged) {
   // A merged quadrant's corners are the node's west and east edge midpoints.
   return merged ? uint16_t(1 << q | kFlagWest | kFlagEast) : kQuadrantBits[q];
@@ -141,7 +137,7 @@ bool TerrainEngine::Parent(int i, int32_t hx, int32_t hy, ParentLink* link) cons
   const int32_t py = hy - hy % cell, width = grid_.NodeWidth(i + 1, py);
   link->hx = hx - hx % width;
   link->hy = py;
-  link->merged = grid_.RowBand(i, hy) > grid_.RowBand(i + 1, py);
+  link->merged = grid_.MergedChildRow(i + 1, py, hy != py);
   link->quadrant = (hy != py ? 2 : 0) + (!link->merged && hx != link->hx ? 1 : 0);
   return true;
 }
@@ -216,8 +212,9 @@ void TerrainEngine::Evaluate(int i, int32_t hx, int32_t hy, uint16_t code) {
   if (i > 0) {
     const TerrainLevel& finer = *levels_[size_t(i - 1)];
     const int32_t half = grid_.NodeWidth(i, hy) / 2;
+    const bool mergedRow[2] = {grid_.MergedChildRow(i, hy, false), grid_.MergedChildRow(i, hy, true)};
     for (int q = 0; q < 4; ++q) {
-      const bool merged = MergedChildRow(i, hy, q >= 2);
+      const bool merged = mergedRow[q >> 1];
       if ((merged && (q & 1)) || rec[q] <= t) continue;
       const int32_t cx = level.Wrap(hx + (q & 1) * half), cy = hy + (q >> 1) * step;
       // Two nodes of margin inside the finer window, so that balancing never needs a node the
@@ -346,7 +343,7 @@ void TerrainEngine::EmitBatch(int i, int32_t hx, int32_t hy, const BatchTile& ti
 void TerrainEngine::InheritOuterEdge(int i, int32_t hy, int q, uint16_t flags, int32_t cx, int32_t cy) {
   // A merged quadrant's outer edge is the node's own: it splits where the node does.
   const bool north = q >= 2;
-  if (!MergedChildRow(i, hy, north)) return;
+  if (!grid_.MergedChildRow(i, hy, north)) return;
   TerrainLevel& finer = *levels_[size_t(i - 1)];
   finer.Node(finer.Slot(finer.Wrap(cx), cy))[kWordFlags] |= uint16_t(flags & (north ? kFlagNorth : kFlagSouth));
 }
@@ -368,7 +365,7 @@ void TerrainEngine::EmitNode(int i, int32_t hx, int32_t hy, const bool* elsewher
   uint16_t& flags = level.Node(level.Slot(level.Wrap(hx), hy))[kWordFlags];
   if ((flags & kFlagCulled) && !(flags & kFlagQuadrants)) return;
   const int32_t s = level.Step(), half = grid_.NodeWidth(i, hy) / 2;
-  const bool merged[2] = {MergedChildRow(i, hy, false), MergedChildRow(i, hy, true)};
+  const bool merged[2] = {grid_.MergedChildRow(i, hy, false), grid_.MergedChildRow(i, hy, true)};
   bool drawn[4] = {false, false, false, false};
   for (int q = 0; q < 4; ++q) {
     if (!(flags & (1 << q))) continue;

@@ -123,8 +123,6 @@ class TerrainEngine : public TerrainHeights {
 
   float GridHeight(int32_t hx, int32_t hy);
   Vector3 NodeCentre(const TerrainLevel& level, int32_t hx, int32_t hy) const;
-  // Whether the child row on that side of node row `hy` holds one node across the node's width.
-  bool MergedChildRow(int level, int32_t hy, bool north) const;
   static uint16_t QuadrantBits(int quadrant, bool merged);
   // Edge midpoints a node must always split: its edges along a row of half the columns, and the
   // inner edge of a merged quadrant (the parent's centre lies on it).

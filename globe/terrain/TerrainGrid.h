@@ -48,6 +48,11 @@ struct TerrainGrid {
   // parent's band or one more, and neighbouring rows differ by at most one.
   int RowBand(int level, int32_t hy) const { return bands[size_t(level)][size_t(hy >> (level + 1))]; }
   int32_t NodeWidth(int level, int32_t hy) const { return CellHalves(level) << RowBand(level, hy); }
+  // Whether the child row on that side of node row `hy` (level > 0) has one band more, so that
+  // it holds one node across the parent's width (a merged quadrant).
+  bool MergedChildRow(int level, int32_t hy, bool north) const {
+    return level > 0 && RowBand(level - 1, hy + (north ? CellHalves(level) / 2 : 0)) > RowBand(level, hy);
+  }
   // The band of a vertex row: the lower of the node rows it borders.
   int VertexRowBand(int level, int32_t hy) const;
 

@@ -135,8 +135,8 @@ void TerrainLevel::ComputeNodes(const TerrainLevel* finer, float altitudeScale, 
     const int band = grid_->RowBand(level_, hy);
     const int32_t width = cell << band, half = width / 2;
     // Child rows of a higher band hold one node across this node's width (a merged quadrant).
-    const bool mergedSouth = finer && grid_->RowBand(level_ - 1, hy) > band;
-    const bool mergedNorth = finer && grid_->RowBand(level_ - 1, hy + step) > band;
+    const bool mergedSouth = finer && grid_->MergedChildRow(level_, hy, false);
+    const bool mergedNorth = finer && grid_->MergedChildRow(level_, hy, true);
     // Nodes start at multiples of their width.
     const int64_t first = whole_ ? 0 : -FloorDiv(-int64_t(ox_), width) * width;
     for (int64_t x = first; x + width <= int64_t(ox_) + span; x += width) {
