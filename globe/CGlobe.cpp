@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "globe/GlobeSettingsSource.h"
-#include "globe/GpuTextures.h"
-#include "globe/OceanGrid.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/surface/GpuTextures.h"
 #include "globe/terrain/LandHeights.h"
 #include "globe/terrain/TerrainEngine.h"
 #include "platform/gfx/ScopedRenderStates.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 
 using namespace globe;
 

@@ -2,7 +2,7 @@
 // The globe as one of the scene root's parts.
 #include <memory>
 
-#include "shell/scenepart/ScenePart.h"
+#include "scene/ScenePart.h"
 
 namespace globe {
 

@@ -10,8 +10,8 @@
 #include "music/config/MusicConfig.h"
 #include "music/player/MusicController.h"
 #include "music/player/MusicStatus.h"
-#include "shell/scenepart/MusicCommands.h"
-#include "shell/scenepart/ScenePart.h"
+#include "scene/MusicCommands.h"
+#include "scene/ScenePart.h"
 
 class CSettings;
 

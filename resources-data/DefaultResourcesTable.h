@@ -1,5 +1,5 @@
 #pragma once
-// Filled in by the generated source (see generator/).
+// Filled in by the generated source (see tools/default-resources/).
 #include <cstddef>
 
 namespace rcdata {

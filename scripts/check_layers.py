@@ -34,7 +34,7 @@ LAYERS = [
     (2.0, "platform/dialog"),  # dialog templates, control operations, dialog host interface + headless host
     (3.1, "resources-data"),  # compiled-in default records
     (3.2, "resources"),  # record codec, pack archive, settings, textures
-    (4.0, "shell/scenepart"),  # the contract every scene part is built against
+    (4.0, "scene"),  # the contract every scene part is built against
     (5.1, "globe/astro"),  # sun, moon, sidereal time
     (5.1, "globe/camera"),  # the camera and its records
     (5.1, "music/decoder"),  # MPEG audio decoder core
@@ -42,7 +42,7 @@ LAYERS = [
     (5.2, "globe"),  # the globe scene part
     (5.2, "music"),  # the music engine
     (5.3, "music/panel"),  # the player panel and spectrum bars, built from widgets
-    (6.0, "shell/scene"),  # the scene root
+    (6.0, "scene/root"),  # the scene root (parts never include it)
     (6.5, "uninstall"),  # uninstall mode, opened by the program entry
     (6.5, "setup"),  # the installer's engine (its own executable)
     (7.0, "shell"),  # application, frame loop, devices
@@ -60,18 +60,15 @@ ALLOW = [
     ("platform/base", "platform/math", "the bottom layer's folders may use each other"),
     ("platform/math", "platform/types", "the bottom layer's folders may use each other"),
     ("platform/math", "platform/base", "the bottom layer's folders may use each other"),
-    # The build-time generator writes the compiled-in defaults with the same codec the program
-    # reads them with; it is a build tool, not part of the resources-data library.
-    ("resources-data/generator", "resources/Record.h", "the default-record generator uses the record codec"),
     ("setup", "uninstall/InstallLayout.h", "the installer and the uninstaller share one description of an installation"),
 ]
 
 # Bans win over ranks and allowances, and hold for the free folders too.
 BANS = [
     # (files under, may not include, why)
-    ("shell/scene", "globe", "the scene root knows no part by type; the application hands it factories"),
-    ("shell/scene", "music", "the scene root knows no part by type; the application hands it factories"),
-    ("shell/scene", "widgets", "the scene root knows no part by type; the application hands it factories"),
+    ("scene/root", "globe", "the scene root knows no part by type; the application hands it factories"),
+    ("scene/root", "music", "the scene root knows no part by type; the application hands it factories"),
+    ("scene/root", "widgets", "the scene root knows no part by type; the application hands it factories"),
     ("globe", "music", "globe and music are sibling scene parts"),
     ("music", "globe", "globe and music are sibling scene parts"),
     ("music/panel", "globe", "globe and music are sibling scene parts"),
@@ -90,9 +87,9 @@ PLATFORM_FOLDER = "platform"
 INCLUDE_DIRS = [
     ("", "music"),  # veldaris_mpeg: "decoder/..."
     ("music/decoder", "music/decoder/src"),
-    ("tests/decoder", "music/decoder/src"),
-    ("tests/decoder", "tools/mpadec"),
-    ("tests/geodata", "tools/geodata/lib"),
+    ("tests/music/decoder", "music/decoder/src"),
+    ("tests/music/decoder", "tools/mpadec"),
+    ("tests/tools/geodata", "tools/geodata/lib"),
     ("tests", "tests/support"),
     ("tools/geodata", "tools/geodata/lib"),
     ("tools/geodata", "tools/geodata/src"),

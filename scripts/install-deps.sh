@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 PACKAGES=(
   # toolchain and test frameworks
   cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   # platform layer
   qt6-base-dev libqt6opengl6-dev libsdl2-dev libjpeg62-turbo-dev libgl-dev libegl-dev
   libxcb1-dev libgl1-mesa-dri xvfb xauth x11-xserver-utils x11-apps fonts-liberation

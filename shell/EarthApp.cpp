@@ -7,7 +7,7 @@
 #include "music/panel/PlayerPanel.h"
 #include "platform/base/Random.h"
 #include "platform/os/System.h"
-#include "shell/scene/EarthSaver.h"
+#include "scene/root/EarthSaver.h"
 #include "widgets/CButtons.h"
 
 namespace shell {

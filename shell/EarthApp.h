@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "scene/ScenePart.h"
 #include "shell/SaverShell.h"
 #include "shell/ShellOptions.h"
-#include "shell/scenepart/ScenePart.h"
 
 class CEarthSaver;
 struct SceneSetup;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/scenepart/RunMode.h"
+#include "scene/RunMode.h"
 
 namespace shell {
 

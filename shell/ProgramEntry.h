@@ -8,8 +8,8 @@
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
+#include "scene/ViewPlacement.h"
 #include "shell/ShellHooks.h"
-#include "shell/scenepart/ViewPlacement.h"
 
 namespace shell {
 

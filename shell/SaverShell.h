@@ -11,11 +11,11 @@
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
+#include "scene/RunMode.h"
 #include "shell/AppTimer.h"
 #include "shell/DisplayRecords.h"
 #include "shell/ErrorTable.h"
 #include "shell/ShellHooks.h"
-#include "shell/scenepart/RunMode.h"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 #include "widgets/CButtons.h"
 #include "widgets/QuadIndexList.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/scenepart/MouseTracker.h"
+#include "scene/MouseTracker.h"
 #include "widgets/CButtons.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "widgets/CButtonArry.h"
 #include "widgets/CButtons.h"
 
 namespace {
@@ -170,7 +169,7 @@ void CButtonList::PointerInWindow(float* x, float* y) const {
 
 void CButtonList::CloseWindow() {
   state_ &= ~uint32_t(kVisible);
-  if (toolBar_) toolBar_->SetPressed(toolBarButton_, 0);
+  if (onClose_) onClose_();
 }
 
 void CButtonList::OnBodyClick(const CBListDisplay::Cell&) {}

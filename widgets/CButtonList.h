@@ -1,8 +1,9 @@
 #pragma once
 // A list window: one widget made of grid displays (title, header, body, footer) and a scroll
 // bar. The body scrolls by dragging and with the wheel, header captions sort the table, the
-// "Close" caption hides the window and releases its tool-bar button, and a right click
+// "Close" caption hides the window and tells its owner (SetOnClose), and a right click
 // recolours the clicked column. Create builds the layout of the place and country tables.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,8 +11,6 @@
 #include "widgets/CBListDisplaySlider.h"
 #include "widgets/CButton.h"
 #include "widgets/TableModel.h"
-
-class CButtonArry;
 
 class CButtonList : public CButton {
  public:
@@ -55,11 +54,8 @@ class CButtonList : public CButton {
   // Captions of header cells 1 .. count.
   void SetHeader(const char* const* captions, int count);
   void SetFooter(const char* text);
-  // The tool bar and the button of it that shows this window.
-  void SetToolBar(CButtonArry* toolBar, int button) {
-    toolBar_ = toolBar;
-    toolBarButton_ = button;
-  }
+  // Called when "Close" hides the window (the place layer releases the window's tool-bar button).
+  void SetOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
   CBListDisplay* Part(int kind) const;
   CBListDisplay* Title() const { return title_; }
@@ -69,8 +65,6 @@ class CButtonList : public CButton {
   CBListDisplaySlider* Slider() const { return slider_; }
   CBListDisplay* HoveredPart() const { return hovered_; }
   TableModel* Table() const { return model_.get(); }
-  CButtonArry* ToolBar() const { return toolBar_; }
-  int ToolBarButton() const { return toolBarButton_; }
 
  protected:
   // A click on a body cell (its mark already toggled): the list's own selection.
@@ -102,6 +96,5 @@ class CButtonList : public CButton {
   CBListDisplaySlider* slider_ = nullptr;
   CBListDisplay* hovered_ = nullptr;
   std::unique_ptr<TableModel> model_;
-  CButtonArry* toolBar_ = nullptr;
-  int toolBarButton_ = -1;
+  std::function<void()> onClose_;
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/ScopedRenderStates.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 #include "widgets/ChangeColorList.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/os/InputMessages.h"
 #include "resources/Textures.h"
-#include "shell/scenepart/ScenePart.h"
+#include "scene/ScenePart.h"
 #include "widgets/CButton.h"
 #include "widgets/QuadIndexList.h"
 

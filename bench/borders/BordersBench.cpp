@@ -14,8 +14,8 @@
 #include "globe/borders/CBorders.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 #ifdef VELDARIS_BENCH_GL
 #include "tests/support/GlTestDevice.h"
 #endif

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "globe/CStarSky.h"
-#include "globe/ElevationSource.h"
 #include "globe/GlobeConfig.h"
-#include "globe/OceanGrid.h"
-#include "globe/PatchSurface.h"
-#include "globe/SurfaceColourTable.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/sky/CStarSky.h"
+#include "globe/surface/PatchSurface.h"
+#include "globe/surface/SurfaceColourTable.h"
 #include "platform/gfx/RecordingDevice.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "globe/CGlobe.h"
-#include "globe/CStarSky.h"
 #include "globe/GlobeConfig.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/sky/CStarSky.h"
 #include "platform/qt/QtPlatform.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 
 namespace {
 

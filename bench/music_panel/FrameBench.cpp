@@ -11,10 +11,10 @@
 #include "bench/support/AllocationCounter.h"
 #include "music/panel/PlayerPanel.h"
 #include "music/panel/SpectrumBars.h"
+#include "music/panel/SpectrumFrame.h"
 #include "music/stages/SpectrumShared.h"
-#include "tests/music_panel/IdleCommands.h"
+#include "tests/music/panel/IdleCommands.h"
 #include "tests/widgets/WidgetTestScene.h"
-#include "widgets/SpectrumFrame.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "globe/places/PlaceLists.h"
 #include "platform/os/InputMessages.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CaptureState.h"
+#include "scene/CaptureState.h"
 #include "tests/widgets/WidgetTestScene.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <memory>
 #include <string>
 
-#include "globe/ElevationSource.h"
 #include "globe/GlobeConfig.h"
-#include "globe/OceanGrid.h"
-#include "globe/PatchSurface.h"
-#include "globe/SurfaceColourTable.h"
-#include "globe/SurfaceTileCache.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/surface/PatchSurface.h"
+#include "globe/surface/SurfaceColourTable.h"
+#include "globe/surface/SurfaceTileCache.h"
 #include "globe/terrain/TerrainEngine.h"
 #include "platform/gfx/RecordingDevice.h"
-#include "shell/scenepart/CViewFrustum.h"
+#include "scene/CViewFrustum.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "globe/places/CButtonArry.h"
 #include "tests/widgets/ListTestData.h"
-#include "widgets/CButtonArry.h"
 #include "widgets/CButtonList.h"
 #include "widgets/CButtons.h"
 #include "widgets/TextList.h"

@@ -12,7 +12,7 @@
 
 #include "AllWindows.h"
 #include "resources/FontTexture.h"
-#include "shell/scenepart/MouseTracker.h"
+#include "scene/MouseTracker.h"
 #include "tests/support/GlTestDevice.h"
 
 int main(int argc, char** argv) {

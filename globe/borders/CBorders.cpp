@@ -7,8 +7,8 @@
 #include "globe/TerrainHeights.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 
 namespace globe {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/math/Math3D.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
-#include "shell/scenepart/ViewPlacement.h"
+#include "scene/ViewPlacement.h"
 
 class CCamera {
  public:

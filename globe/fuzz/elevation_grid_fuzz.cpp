@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "globe/ElevationSource.h"
-#include "globe/OceanGrid.h"
-#include "globe/PatchSurface.h"
-#include "globe/PlaneRle.h"
-#include "globe/SurfaceColourTable.h"
-#include "globe/SurfaceSample.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/land/PlaneRle.h"
+#include "globe/surface/PatchSurface.h"
+#include "globe/surface/SurfaceColourTable.h"
+#include "globe/surface/SurfaceSample.h"
 #include "globe/terrain/TerrainEngine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

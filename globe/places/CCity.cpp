@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "globe/camera/CCamera.h"
+#include "globe/places/CButtonArry.h"
 #include "globe/places/PlaceLists.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
 #include "resources/Textures.h"
-#include "shell/scenepart/CaptureState.h"
-#include "shell/scenepart/MouseTracker.h"
-#include "widgets/CButtonArry.h"
+#include "scene/CaptureState.h"
+#include "scene/MouseTracker.h"
 #include "widgets/CButtons.h"
 #include "widgets/ClockButton.h"
 #include "widgets/TextList.h"
@@ -185,10 +185,10 @@ void CCity::CreateWidgets() {
     toolBar_->SetWindow(CButtonArry::kInfoWindow, info_);
     toolBar_->SetWindow(CButtonArry::kHelpWindow, help_);
   }
-  if (cityList_) cityList_->SetToolBar(toolBar_, kToolCity);
-  if (countryList_) countryList_->SetToolBar(toolBar_, kToolCountry);
-  if (info_) info_->SetToolBar(toolBar_, kToolInfo);
-  if (help_) help_->SetToolBar(toolBar_, kToolHelp);
+  const std::pair<CButtonList*, int> closers[] = {
+      {cityList_, kToolCity}, {countryList_, kToolCountry}, {info_, kToolInfo}, {help_, kToolHelp}};
+  for (const auto& [window, button] : closers)
+    if (window && toolBar_) window->SetOnClose([bar = toolBar_, button = button] { bar->SetPressed(button, 0); });
 }
 
 void CCity::ShowCountry(int country) {

@@ -16,7 +16,7 @@
 #include "globe/places/PlaceTable.h"
 #include "platform/gfx/GfxDevice.h"
 #include "resources/Record.h"
-#include "shell/scenepart/RunMode.h"
+#include "scene/RunMode.h"
 #include "widgets/WidgetVertex.h"
 
 class CButton;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "globe/ElevationSource.h"
-#include "globe/SurfaceSample.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/surface/SurfaceSample.h"
 #include "globe/terrain/LandHeights.h"
 
 namespace globe {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "globe/ElevationSource.h"
+#include "globe/land/ElevationSource.h"
 #include "platform/gfx/ScopedRenderStates.h"
-#include "shell/scenepart/CViewFrustum.h"
+#include "scene/CViewFrustum.h"
 
 namespace globe {
 

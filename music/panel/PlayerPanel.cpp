@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "music/panel/SpectrumFrame.h"
 #include "music/stages/SpectrumShared.h"
 #include "platform/os/InputMessages.h"
-#include "shell/scenepart/MouseTracker.h"
-#include "shell/scenepart/MusicCommands.h"
+#include "scene/MouseTracker.h"
+#include "scene/MusicCommands.h"
 #include "widgets/CButtons.h"
-#include "widgets/SpectrumFrame.h"
 
 namespace music {
 namespace {

@@ -15,7 +15,7 @@
 #include "music/player/MusicStatus.h"
 #include "platform/os/System.h"
 #include "platform/os/WindowSystem.h"
-#include "shell/scenepart/ScenePart.h"
+#include "scene/ScenePart.h"
 
 class CButton;
 class CButtons;

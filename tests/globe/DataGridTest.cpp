@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "globe/ElevationSource.h"
-#include "globe/OceanGrid.h"
-#include "globe/SamplePacking.h"
-#include "globe/SurfaceSample.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/surface/SamplePacking.h"
+#include "globe/surface/SurfaceSample.h"
 
 namespace globe {
 namespace {

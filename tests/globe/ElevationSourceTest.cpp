@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "GridFiles.h"
-#include "globe/ElevationSource.h"
-#include "globe/OceanGrid.h"
-#include "globe/PlaneRle.h"
-#include "globe/SamplePacking.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/land/PlaneRle.h"
+#include "globe/surface/SamplePacking.h"
 
 namespace globe {
 namespace {

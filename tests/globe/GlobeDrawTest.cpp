@@ -9,17 +9,17 @@
 
 #include "GridFiles.h"
 #include "globe/CGlobe.h"
-#include "globe/CStarSky.h"
-#include "globe/ReliefShade.h"
-#include "globe/SurfaceColourTable.h"
-#include "globe/SurfaceSample.h"
-#include "globe/TexelComposer.h"
-#include "globe/TileTexture.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/sky/CStarSky.h"
+#include "globe/surface/ReliefShade.h"
+#include "globe/surface/SurfaceColourTable.h"
+#include "globe/surface/SurfaceSample.h"
+#include "globe/surface/TexelComposer.h"
+#include "globe/surface/TileTexture.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "platform/os/FakeWindowSystem.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 
 namespace {
 

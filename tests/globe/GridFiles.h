@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "globe/PlaneRle.h"
-#include "globe/SurfaceSample.h"
+#include "globe/land/PlaneRle.h"
+#include "globe/surface/SurfaceSample.h"
 
 namespace globe::testing {
 

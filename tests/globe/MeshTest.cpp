@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "globe/CSunSprite.h"
 #include "globe/GlobeMeshes.h"
+#include "globe/sky/CSunSprite.h"
 
 namespace globe {
 namespace {

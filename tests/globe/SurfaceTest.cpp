@@ -3,12 +3,12 @@
 #include <array>
 #include <vector>
 
-#include "globe/ReliefShade.h"
-#include "globe/SamplePacking.h"
-#include "globe/SurfaceColourTable.h"
-#include "globe/SurfaceSample.h"
-#include "globe/TexelComposer.h"
-#include "globe/TileTexture.h"
+#include "globe/surface/ReliefShade.h"
+#include "globe/surface/SamplePacking.h"
+#include "globe/surface/SurfaceColourTable.h"
+#include "globe/surface/SurfaceSample.h"
+#include "globe/surface/TexelComposer.h"
+#include "globe/surface/TileTexture.h"
 
 namespace globe {
 namespace {

@@ -3,12 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "globe/ElevationSource.h"
 #include "globe/GlobeConfig.h"
-#include "globe/OceanGrid.h"
-#include "globe/SurfaceColourTable.h"
-#include "globe/SurfaceSample.h"
-#include "globe/SurfaceTileCache.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/land/OceanGrid.h"
+#include "globe/surface/SurfaceColourTable.h"
+#include "globe/surface/SurfaceSample.h"
+#include "globe/surface/SurfaceTileCache.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "tests/globe/GridFiles.h"
 

@@ -15,7 +15,7 @@
 #include "platform/os/System.h"
 #include "resources-data/DefaultResources.h"
 #include "resources/Settings.h"
-#include "shell/scene/EarthSaver.h"
+#include "scene/root/EarthSaver.h"
 
 namespace {
 

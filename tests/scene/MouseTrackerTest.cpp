@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/scenepart/FrameClock.h"
-#include "shell/scenepart/MouseTracker.h"
+#include "scene/FrameClock.h"
+#include "scene/MouseTracker.h"
 
 namespace {
 

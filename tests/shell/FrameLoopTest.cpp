@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "ShellFixture.h"
+#include "scene/ScenePart.h"
+#include "scene/root/EarthSaver.h"
 #include "shell/ShellHooks.h"
-#include "shell/scene/EarthSaver.h"
-#include "shell/scenepart/ScenePart.h"
 
 namespace shell {
 namespace {

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "../setup/SetupFixture.h"
 #include "platform/dialog/HeadlessDialogHost.h"
 #include "resources-data/dialogs/InstallDialogs.h"
 #include "setup/Installer.h"
+#include "tests/setup/SetupFixture.h"
 #include "uninstall/UninstallDialog.h"
 
 namespace uninstall {

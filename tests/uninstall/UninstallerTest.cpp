@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../setup/SetupFixture.h"
 #include "setup/Installer.h"
+#include "tests/setup/SetupFixture.h"
 #include "uninstall/Uninstaller.h"
 
 namespace uninstall {

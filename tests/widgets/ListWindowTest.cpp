@@ -11,7 +11,7 @@
 
 #include "ListTestData.h"
 #include "WidgetTestScene.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 #include "widgets/CButtonList.h"
 #include "widgets/ChangeColorList.h"
 

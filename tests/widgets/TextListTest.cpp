@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "WidgetTestScene.h"
-#include "widgets/CButtonArry.h"
 #include "widgets/TextList.h"
 
 namespace {
@@ -152,14 +151,11 @@ TEST(TextList, NarrowWindowsStillMoveThroughTheText) {
   EXPECT_EQ(joined, text);
 }
 
-TEST(TextList, CloseReleasesTheToolBarButton) {
+TEST(TextList, CloseHidesTheWindowAndTellsItsOwner) {
   TextScene s;
-  auto bar = std::make_unique<CButtonArry>(s.manager.get());
-  bar->Create(1, 3.0f, 2.25f, 0.001f, 50, 0x9090A0F0, 0xFFA0FFFF, 0xFFFFFFFF);
-  CButtonArry* toolBar = bar.get();
-  toolBar->SetPressed(kToolInfo, 1);
+  int closed = 0;
   TextList* t = s.AddText();
-  t->SetToolBar(toolBar, kToolInfo);
+  t->SetOnClose([&closed] { ++closed; });
   t->SetTitle("Aldoria");
   // Clicking the text cell does nothing; clicking "Close" (cell 3) hides the window.
   const CBListDisplay& title = *t->Title();
@@ -170,7 +166,7 @@ TEST(TextList, CloseReleasesTheToolBarButton) {
     s.Down(os::MouseButton::Left, px, py, os::MK_LBUTTON);
     s.Up(os::MouseButton::Left, px, py);
     EXPECT_EQ(t->Has(kVisible), cell != 3);
-    EXPECT_EQ(toolBar->Pressed(kToolInfo), cell != 3 ? 1 : 0);
+    EXPECT_EQ(closed, cell != 3 ? 0 : 1);
   }
 }
 

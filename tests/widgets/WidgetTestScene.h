@@ -8,8 +8,8 @@
 #include "platform/font/GlyphAtlasRasterizer.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "resources/FontTexture.h"
-#include "shell/scenepart/MouseTracker.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/MouseTracker.h"
+#include "scene/SceneSwitches.h"
 #include "widgets/CButtons.h"
 
 namespace widgettest {

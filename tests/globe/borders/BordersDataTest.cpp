@@ -13,8 +13,8 @@
 #include "globe/borders/CBorders.h"
 #include "platform/gfx/RecordingDevice.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 
 namespace globe {
 namespace {

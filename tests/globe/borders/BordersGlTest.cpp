@@ -10,8 +10,8 @@
 #include "globe/GlobeVertices.h"
 #include "globe/borders/CBorders.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 #include "tests/support/GlTestDevice.h"
 
 namespace globe {

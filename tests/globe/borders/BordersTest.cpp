@@ -9,8 +9,8 @@
 #include "globe/TerrainHeights.h"
 #include "globe/borders/CBorders.h"
 #include "platform/gfx/RecordingDevice.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 
 namespace globe {
 namespace {

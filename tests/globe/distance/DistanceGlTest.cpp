@@ -14,7 +14,7 @@
 #include "globe/astro/Astronomy.h"
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 
 #include "tests/globe/GlobeTestViews.h"
 

@@ -13,7 +13,7 @@
 #include "globe/CGlobe.h"
 #include "globe/astro/Astronomy.h"
 #include "platform/gfx/RecordingDevice.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "globe/camera/CCamera.h"
+#include "globe/places/CButtonArry.h"
 #include "globe/places/CCity.h"
 #include "globe/places/PlaceLists.h"
-#include "shell/scenepart/CaptureState.h"
+#include "scene/CaptureState.h"
 #include "tests/globe/places/PlaceFixtures.h"
 #include "tests/widgets/WidgetTestScene.h"
-#include "widgets/CButtonArry.h"
 #include "widgets/TextList.h"
 
 using namespace places;
@@ -105,8 +105,6 @@ TEST(City, CapitalsFromKindOrNameAndWidgetsInTheirOrder) {
   EXPECT_GT(f.city->Label(265)->TargetX(), 0);  // to the right, out of the globe's way
   EXPECT_FLOAT_EQ(f.city->CityListWindow()->Width(), 25.0f);
   EXPECT_FLOAT_EQ(f.city->InfoWindow()->Height(), 25.0f);
-  EXPECT_EQ(f.city->CityListWindow()->ToolBarButton(), kToolCity);
-  EXPECT_EQ(f.city->HelpWindow()->ToolBarButton(), kToolHelp);
   EXPECT_EQ(f.city->HelpWindow()->LineCount(), 1);
   EXPECT_STREQ(f.city->HelpWindow()->Line(0), "\x01Help text");
   // The Info window starts on the world entry: heading, text, heading, text.
@@ -117,6 +115,24 @@ TEST(City, CapitalsFromKindOrNameAndWidgetsInTheirOrder) {
   for (CButton* w : {static_cast<CButton*>(f.city->CityListWindow()), static_cast<CButton*>(f.city->InfoWindow())})
     EXPECT_FALSE(w->Has(kVisible));
   EXPECT_EQ(f.city->ToolBar()->Pressed(kToolCity), 0);
+}
+
+TEST(City, ClosingAWindowReleasesItsToolBarButton) {
+  CityFixture f;
+  CButtonArry* bar = f.city->ToolBar();
+  TextList* help = f.city->HelpWindow();
+  bar->SetPressed(kToolHelp, 1);
+  help->SetBits(kVisible);
+  help->PlaceAt(-10, 10, 40);
+  // "Close" is the text window's title cell 3.
+  const CBListDisplay& title = *help->Title();
+  int px, py;
+  f.scene.PixelOf(help->X() + title.ColumnLeft(3) + title.ColumnWidth(3) / 2, help->Y() - 0.5f, help->Z(), &px, &py);
+  f.scene.Move(px, py);
+  f.scene.Down(os::MouseButton::Left, px, py, os::MK_LBUTTON);
+  f.scene.Up(os::MouseButton::Left, px, py);
+  EXPECT_FALSE(help->Has(kVisible));
+  EXPECT_EQ(bar->Pressed(kToolHelp), 0);
 }
 
 TEST(City, ClickingAPlaceTwiceSelectsAndDeselectsIt) {

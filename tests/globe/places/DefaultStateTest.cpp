@@ -4,11 +4,11 @@
 
 #include <memory>
 
+#include "globe/places/CButtonArry.h"
 #include "globe/places/CCity.h"
 #include "resources-data/DefaultResources.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/SceneSwitches.h"
 #include "tests/widgets/WidgetTestScene.h"
-#include "widgets/CButtonArry.h"
 #include "widgets/CButtonList.h"
 
 namespace {

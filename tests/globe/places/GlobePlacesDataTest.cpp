@@ -8,11 +8,11 @@
 
 #include "globe/CGlobe.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/places/CButtonArry.h"
 #include "globe/places/PlaceLists.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CaptureState.h"
+#include "scene/CaptureState.h"
 #include "tests/widgets/WidgetTestScene.h"
-#include "widgets/CButtonArry.h"
 #include "widgets/TextList.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <numbers>
 #include <vector>
 
-#include "globe/ElevationSource.h"
-#include "globe/SurfaceSample.h"
+#include "globe/land/ElevationSource.h"
+#include "globe/surface/SurfaceSample.h"
 #include "globe/terrain/LandHeights.h"
 #include "tests/globe/GridFiles.h"
 

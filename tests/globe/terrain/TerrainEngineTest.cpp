@@ -12,7 +12,7 @@
 #include <tuple>
 
 #include "TerrainFixture.h"
-#include "globe/ElevationSource.h"
+#include "globe/land/ElevationSource.h"
 #include "globe/terrain/LandHeights.h"
 #include "globe/terrain/TerrainEngine.h"
 #include "globe/terrain/TerrainGrid.h"

@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "globe/SurfaceSample.h"
+#include "globe/surface/SurfaceSample.h"
 #include "globe/terrain/TerrainEngine.h"
-#include "shell/scenepart/CViewFrustum.h"
+#include "scene/CViewFrustum.h"
 #include "tests/globe/GridFiles.h"
 
 namespace globe::testing {

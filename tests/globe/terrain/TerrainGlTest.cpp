@@ -13,13 +13,13 @@
 #include "GlTestDevice.h"
 #include "Picture.h"
 #include "globe/CGlobe.h"
-#include "globe/ElevationSource.h"
 #include "globe/GlobeConfig.h"
 #include "globe/astro/Astronomy.h"
+#include "globe/land/ElevationSource.h"
 #include "globe/terrain/TerrainEngine.h"
 #include "resources/Pack.h"
-#include "shell/scenepart/CViewFrustum.h"
-#include "shell/scenepart/SceneSwitches.h"
+#include "scene/CViewFrustum.h"
+#include "scene/SceneSwitches.h"
 
 #include "tests/globe/GlobeTestViews.h"
 

@@ -1,3 +1,0 @@
-#include "widgets/SpectrumFrame.h"
-
-// Everything is inherited; the class exists so the music panel can tell its frames apart.
