@@ -553,24 +553,26 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
                                  gfx::Format::Index16, halo_.vertices.data(), sizeof(LitVertex));
 }
 
-int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
-  if (message == os::WM_COMMAND) {
-    switch (uint32_t(wParam & 0xFFFF)) {
-      case kHideToolBars:
-        scene::Switches().toolBarsShown = false;
-        return 1;
-      case kShowToolBars:
-        scene::Switches().toolBarsShown = true;
-        return 1;
-      case kClear:
-        city_->Select(true);
-        distance_->Clear();
-        return 1;
-      default:
-        break;
-    }
+int CGlobe::Input(os::WindowHandle window, const os::InputMessage& input) {
+  if (input.IsMouse()) city_->PointerReachedGlobe();
+  return camera_ ? camera_->Input(window, input) : 0;
+}
+
+bool CGlobe::Command(uint32_t id) {
+  switch (id) {
+    case kHideToolBars:
+      scene::Switches().toolBarsShown = false;
+      return true;
+    case kShowToolBars:
+      scene::Switches().toolBarsShown = true;
+      return true;
+    case kClear:
+      city_->Select(true);
+      distance_->Clear();
+      return true;
+    default:
+      return false;
   }
-  return camera_ ? camera_->Message(window, message, wParam, lParam) : 0;
 }
 
 void CGlobe::CameraClick() {
@@ -601,7 +603,7 @@ std::vector<os::MenuItem> CGlobe::PopupMenuItems() const {
 void CGlobe::CameraMenu(os::WindowHandle window, int, int) {
   if (!windows_) return;
   const uint32_t id = windows_->TrackPopupMenu(PopupMenuItems(), window, windows_->GetCursorPos());
-  if (id) Message(window, os::WM_COMMAND, id, 0);
+  if (id) Command(id);
 }
 
 void CGlobe::Save(record::Writer& w) const {

@@ -87,8 +87,10 @@ class CGlobe : public ICameraOwner {
   float AltitudeScale() const { return altitudeScale_; }
   // The EarthAngle of the current frame (radians).
   float EarthAngle() const { return earthAngle_; }
-  // Nonzero when the message was used.
-  int Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
+  // Nonzero when the input was used.
+  int Input(os::WindowHandle window, const os::InputMessage& input);
+  // The menu's commands (kHideToolBars, kShowToolBars, kClear); true when the id is one.
+  bool Command(uint32_t id);
 
   // ICameraOwner
   void CameraClick() override;

@@ -2,7 +2,6 @@
 
 #include "globe/CGlobe.h"
 #include "globe/GlobeSettingsSource.h"
-#include "widgets/CButtons.h"
 
 namespace globe {
 namespace {
@@ -16,7 +15,7 @@ CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
   around.frustum = c.frustum;
   around.cameraIdleDelay = c.cameraIdleDelay;
   // The place layer's windows join the scene's widget manager.
-  around.widgets = dynamic_cast<CButtons*>(c.widgetManager);
+  around.widgets = c.widgetManager;
   around.runMode = c.runMode;
   around.frameStats = c.host.frameStats;
   around.terrainEngine = c.host.terrainEngine;
@@ -30,9 +29,10 @@ class GlobeScenePart : public ScenePart {
   }
 
   void Draw(gfx::Device& device, float frameSeconds) override { globe_.Draw(&device, frameSeconds); }
-  os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override {
-    return globe_.Message(window, message, wParam, lParam);
+  os::LResult Input(gfx::WindowHandle window, const os::InputMessage& input) override {
+    return globe_.Input(window, input);
   }
+  bool Command(gfx::WindowHandle, uint32_t id) override { return globe_.Command(id); }
   void Save(record::Writer& w) override { globe_.Save(w); }
   record::Result Load(record::Bytes bytes) override { return globe_.Load(bytes); }
   const char* Tag() const override { return CGlobe::kRecordTag; }

@@ -1,9 +1,7 @@
 #include "scene/MouseTracker.h"
 
-#include "platform/os/InputMessages.h"
-
-void CMouseTracker::Update(uint32_t message, os::WParam wParam, os::LParam lParam) {
-  const os::InputMessage in = os::DecodeInput(message, wParam, lParam);
+void CMouseTracker::Update(const os::InputMessage& in) {
+  if (in.IsMouse()) ++inputs;
   switch (in.kind) {
     case os::InputKind::MouseMove: {
       // The position is kept as the unsigned 16-bit halves: left of or above the window it wraps.

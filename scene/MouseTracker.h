@@ -1,9 +1,9 @@
 #pragma once
 // The process-wide pointer state: last position, deltas, and button/drag bits. The scene root
-// feeds it every window message; widgets and the camera read it.
+// feeds it every input; widgets and the camera read it.
 #include <cstdint>
 
-#include "platform/os/Messages.h"
+#include "platform/os/InputMessages.h"
 
 class CMouseTracker {
  public:
@@ -15,7 +15,7 @@ class CMouseTracker {
   };
 
   // Button bits come from the button messages, not from the key state of the move message.
-  void Update(uint32_t message, os::WParam wParam, os::LParam lParam);
+  void Update(const os::InputMessage& in);
   void Reset() { *this = CMouseTracker(); }
 
   uint32_t x = 0;
@@ -23,6 +23,9 @@ class CMouseTracker {
   int32_t dx = 0;
   int32_t dy = 0;
   uint32_t flags = 0;
+  // Mouse inputs seen so far: a part that remembers the count knows whether the latest one
+  // reached it.
+  uint32_t inputs = 0;
 };
 
 // The one tracker of the process.

@@ -10,11 +10,13 @@
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/math/Math3D.h"
+#include "platform/os/InputMessages.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
 #include "scene/RunMode.h"
 #include "scene/ViewPlacement.h"
 
+class CButtons;
 class CFontTexture;
 class CSettings;
 class CViewFrustum;
@@ -24,13 +26,20 @@ namespace os {
 class WindowSystem;
 }
 
-// A part drawn by the scene root that takes window messages and keeps a state record.
+// A part drawn by the scene root that takes input and commands and keeps a state record. The
+// scene root decodes each window message once; parts see only the typed input.
 class ScenePart {
  public:
   virtual ~ScenePart() = default;
   virtual void Draw(gfx::Device& device, float frameSeconds) = 0;
-  // Non-zero when the part consumed the message.
-  virtual os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) = 0;
+  // Non-zero when the part consumed the input.
+  virtual os::LResult Input(gfx::WindowHandle window, const os::InputMessage& input) = 0;
+  // A menu command; true when the id is the part's.
+  virtual bool Command(gfx::WindowHandle window, uint32_t id) {
+    (void)window;
+    (void)id;
+    return false;
+  }
   // Writes the part's whole record (length, tag, payload).
   virtual void Save(record::Writer& w) = 0;
   virtual record::Result Load(record::Bytes bytes) = 0;
@@ -80,7 +89,7 @@ struct SceneContext {
   SceneProcessObject* musicPlayer = nullptr;
   // The music player's transport (null while no player exists).
   MusicCommands* musicCommands = nullptr;
-  ScenePart* widgetManager = nullptr;  // made before the globe and the music panel
+  CButtons* widgetManager = nullptr;  // made before the globe and the music panel
   // The scene's view volume: the globe updates it every frame after the camera moves; every
   // other part reads it.
   CViewFrustum* frustum = nullptr;
@@ -91,7 +100,12 @@ struct SceneContext {
 // part absent. The application fills these in (it is the only layer that knows every part).
 struct ScenePartFactories {
   using PartFactory = std::function<std::unique_ptr<ScenePart>(const SceneContext&)>;
-  PartFactory widgetManager;
+  // The widget manager is a part, and the other parts add their widgets to it.
+  struct WidgetManager {
+    std::unique_ptr<ScenePart> part;
+    CButtons* manager = nullptr;
+  };
+  std::function<WidgetManager(const SceneContext&)> widgetManager;
   PartFactory globe;
   PartFactory musicPanel;
   // Returns null when the music settings switch the player off.

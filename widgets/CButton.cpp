@@ -330,6 +330,13 @@ void CButton::ClampToView(float extentX, float extentY) {
   animating_ = 1;
 }
 
+void CButton::TargetBox(float* left, float* top, float* right, float* bottom) const {
+  *left = targetX_;
+  *top = targetY_;
+  *right = targetX_ + width_;
+  *bottom = targetY_ - height_;
+}
+
 int CButton::HitTest(float px, float py) {
   const float x = px * z_, y = py * z_;
   const bool inside = Shown() && x_ < x && x < x_ + width_ && y_ - height_ < y && y < y_;

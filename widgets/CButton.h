@@ -74,6 +74,9 @@ class CButton {
   virtual void Save(record::Writer& w) const;
   // 0 loaded; 1 another widget's record (keep searching); -1 foreign tag; -2 damaged.
   virtual record::Result Load(record::Bytes bytes);
+  // What the widget covers at its target, in camera units at its target depth: left, top,
+  // right, bottom (top > bottom).
+  virtual void TargetBox(float* left, float* top, float* right, float* bottom) const;
 
   // ---- Accessors. ----
   CButtons* Manager() const { return manager_; }

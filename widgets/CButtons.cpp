@@ -5,6 +5,7 @@
 
 #include "platform/gfx/ScopedRenderStates.h"
 #include "scene/SceneSwitches.h"
+#include "widgets/CButtonList.h"
 #include "widgets/ChangeColorList.h"
 
 namespace {
@@ -121,12 +122,11 @@ void CButtons::SetIcon(int index, int column, int row) {
   v[3].u = u1, v[3].v = v1;
 }
 
-int CButtons::RouteMouse(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
+int CButtons::RouteMouse(os::WindowHandle window, const os::InputMessage& input) {
   if (!scene::Switches().toolBarsShown || context_.runMode == shell::RunMode::Saver) return 0;
-  if (message < os::WM_MOUSEMOVE || message > os::WM_MOUSEWHEEL) return 0;
-  const os::InputMessage input = os::DecodeInput(message, wParam, lParam);
-  pointerX_ = float(os::GetXParam(lParam) - halfWidth_) * unitsPerPixel_;
-  pointerY_ = float(halfHeight_ - os::GetYParam(lParam)) * unitsPerPixel_;
+  if (!input.IsMouse()) return 0;
+  pointerX_ = float(input.x - halfWidth_) * unitsPerPixel_;
+  pointerY_ = float(halfHeight_ - input.y) * unitsPerPixel_;
 
   CButton* target = InZOrder(captureIndex_);
   if (!target) {
@@ -195,6 +195,70 @@ void CButtons::DrawAll(gfx::Device& device, float dt) {
   device.SetTexture(0, nullptr);
 }
 
+widgets::ViewMetrics CButtons::View() const { return {float(2 * halfWidth_), float(2 * halfHeight_), unitsPerPixel_}; }
+
+widgets::PixelRect CButtons::TargetRect(const CButton& widget) const {
+  float left, top, right, bottom;
+  widget.TargetBox(&left, &top, &right, &bottom);
+  return View().RectOf(left, top, widget.TargetZ(), right - left, top - bottom);
+}
+
+namespace {
+
+// Depth limits of a window that is being placed.
+void DepthLimits(const CButton& window, float* nearest, float* farthest) {
+  if (dynamic_cast<const CButtonList*>(&window)) {
+    *nearest = CButtonList::kNearest * window.Height();
+    *farthest = CButtonList::kFarthest * window.Height();
+  } else {
+    *nearest = CButton::kMinDepth;
+    *farthest = CButton::kMaxDepth;
+  }
+}
+
+}  // namespace
+
+void CButtons::PlaceOpeningWindow(CButton* window) { PlaceWindowBeside(window, {}); }
+
+void CButtons::PlaceWindowBeside(CButton* window, const std::vector<const CButton*>& ignored) {
+  if (!window || halfWidth_ <= 0 || halfHeight_ <= 0) return;
+  // Other windows and the tool bar are kept clear of; one-line labels and the clock (a few
+  // thousand pixels) may be covered, or two windows would not fit side by side.
+  const widgets::ViewMetrics view = View();
+  constexpr float significant = 8000.0f;
+  std::vector<widgets::PixelRect> obstacles;
+  for (const auto& w : created_) {
+    if (w.get() == window || !w->Shown() || w->Id() == kPopupId) continue;
+    if (std::find(ignored.begin(), ignored.end(), w.get()) != ignored.end()) continue;
+    const widgets::PixelRect r = TargetRect(*w);
+    if (r.Area() >= significant) obstacles.push_back(r);
+  }
+  float nearest, farthest;
+  DepthLimits(*window, &nearest, &farthest);
+  const widgets::WindowSpot spot =
+      widgets::PlaceWindow(view, window->Width(), window->Height(), nearest, farthest, obstacles);
+  window->SetTarget(spot.x, spot.y, spot.z);
+}
+
+void CButtons::FitShownWindows() {
+  const widgets::PixelRect view{0, 0, float(2 * halfWidth_), float(2 * halfHeight_)};
+  std::vector<const CButton*> windows;
+  for (const auto& w : created_)
+    if (w->Shown() && dynamic_cast<const CButtonList*>(w.get())) windows.push_back(w.get());
+  // Each window in turn against those before it; the ones after it do not count yet.
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const widgets::PixelRect r = TargetRect(*windows[i]);
+    bool fits = r.Area() > 0 && widgets::OverlapArea(r, view) >= r.Area() * 0.999f;
+    for (size_t j = 0; j < i && fits; ++j) {
+      const widgets::PixelRect o = TargetRect(*windows[j]);
+      fits = widgets::OverlapArea(r, o) < 0.1f * std::min(r.Area(), o.Area());
+    }
+    if (!fits)
+      PlaceWindowBeside(const_cast<CButton*>(windows[i]),
+                        std::vector<const CButton*>(windows.begin() + long(i) + 1, windows.end()));
+  }
+}
+
 void CButtons::GetPointer(float* x, float* y, float* unitsPerPixel) const {
   if (x) *x = pointerX_;
   if (y) *y = pointerY_;
@@ -252,13 +316,16 @@ record::Result CButtons::LoadWidgets(record::Bytes bytes) {
       break;
     }
   }
+  if (context_.runMode != shell::RunMode::Saver) FitShownWindows();
   return {r.Length(), r.Length() <= bytes.size ? record::kLoaded : record::kOverrun};
 }
 
 namespace widgets {
 
-std::unique_ptr<ScenePart> MakeWidgetManagerPart(const SceneContext& context) {
-  return std::make_unique<CButtons>(context);
+ScenePartFactories::WidgetManager MakeWidgetManagerPart(const SceneContext& context) {
+  auto manager = std::make_unique<CButtons>(context);
+  CButtons* raw = manager.get();
+  return {std::move(manager), raw};
 }
 
 }  // namespace widgets

@@ -14,6 +14,7 @@
 #include "scene/ScenePart.h"
 #include "widgets/CButton.h"
 #include "widgets/QuadIndexList.h"
+#include "widgets/WindowPlacement.h"
 
 class CButtons : public ScenePart {
  public:
@@ -56,11 +57,23 @@ class CButtons : public ScenePart {
 
   // ---- Input and drawing. ----
   // 1 when a widget was under the pointer or holds the capture.
-  int RouteMouse(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
+  int RouteMouse(os::WindowHandle window, const os::InputMessage& input);
   void DrawAll(gfx::Device& device, float dt);
   void AnimateAll(float dt);
   void OpenColourPopup(uint32_t* const colours[4], int count, CButton* target);
   PopupFactory makeColourPopup;
+
+  // ---- Placement. ----
+  // The view in pixels and the units a pixel spans at distance 1.
+  widgets::ViewMetrics View() const;
+  // The pixels a widget covers at its target.
+  widgets::PixelRect TargetRect(const CButton& widget) const;
+  // A window being shown: moved (eased) to where it lies wholly in view, clear of the other
+  // shown widgets, as near as its depth limits allow.
+  void PlaceOpeningWindow(CButton* window);
+  // After loading: shown windows that run off the view or cover an earlier shown window are
+  // placed again, in creation order.
+  void FitShownWindows();
 
   // ---- What widgets read. ----
   void GetPointer(float* x, float* y, float* unitsPerPixel) const;
@@ -88,8 +101,8 @@ class CButtons : public ScenePart {
 
   // ---- ScenePart. ----
   void Draw(gfx::Device& device, float frameSeconds) override { DrawAll(device, frameSeconds); }
-  os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override {
-    return RouteMouse(window, message, wParam, lParam);
+  os::LResult Input(gfx::WindowHandle window, const os::InputMessage& input) override {
+    return RouteMouse(window, input);
   }
   // Closes the popup, then writes the tag, the 160-byte block and each widget's record in
   // creation order.
@@ -100,6 +113,8 @@ class CButtons : public ScenePart {
 
  private:
   void RemoveAt(size_t creationIndex);
+  // PlaceOpeningWindow, leaving the `ignored` widgets out of what it keeps clear of.
+  void PlaceWindowBeside(CButton* window, const std::vector<const CButton*>& ignored);
   record::Result LoadWidgets(record::Bytes bytes);
 
   SceneContext context_;
@@ -125,5 +140,5 @@ class CButtons : public ScenePart {
 
 namespace widgets {
 // The scene root's widget-manager factory.
-std::unique_ptr<ScenePart> MakeWidgetManagerPart(const SceneContext& context);
+ScenePartFactories::WidgetManager MakeWidgetManagerPart(const SceneContext& context);
 }  // namespace widgets

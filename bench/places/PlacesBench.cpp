@@ -76,7 +76,7 @@ struct World {
     w.End(start);
     camera.Load({w.Data(), w.Size()});
     const os::Message m = os::EncodeInput(os::MouseMoveInput(512, 384, 0));
-    camera.Message(1, m.message, m.wParam, m.lParam);
+    camera.Input(1, os::DecodeInput(m));
     camera.Update(0, 0);
   }
 };

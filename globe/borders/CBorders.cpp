@@ -388,19 +388,33 @@ bool CBorders::DrawableRecord(int index) const {
   return index >= 0 && index < RecordCount() && records_[size_t(index)].pointCount >= 2;
 }
 
-void CBorders::DrawRecords(gfx::Device* device, int count, const int* records) const {
+void CBorders::DrawRecords(gfx::Device* device, int count, const int* records, const Vector3* eye) const {
   if (!device || !records) return;
   gfx::ScopedRenderStates states(*device);
   states.SetVertexShader(gfx::kFvfColor);
   states.SetTexture(0, nullptr);
   const uint32_t maxLines = uint32_t(stripIndices_.size() / 2);
+  // A point at the surface is in sight when it lies beyond the plane of the eye's horizon.
+  constexpr float kHorizonRadius = 63.71f;
+  auto inSight = [&](const ColorVertex& v) {
+    return !eye || Vec3Dot(v.position, *eye) > kHorizonRadius * kHorizonRadius;
+  };
+  auto drawRun = [&](uint32_t first, uint32_t points) {
+    const uint32_t lines = points - 1;
+    for (uint32_t from = 0; from < lines; from += maxLines) {
+      const uint32_t n = std::min(maxLines, lines - from);
+      DrawLineList(device, &vertices_[first + from], n + 1, stripIndices_.data(), n);
+    }
+  };
   for (int i = 0; i < count; ++i) {
     if (!DrawableRecord(records[i])) continue;
     const Record& r = records_[size_t(records[i])];
-    const uint32_t lines = uint32_t(r.pointCount - 1);
-    for (uint32_t from = 0; from < lines; from += maxLines) {
-      const uint32_t n = std::min(maxLines, lines - from);
-      DrawLineList(device, &vertices_[r.firstVertex + from], n + 1, stripIndices_.data(), n);
+    const uint32_t points = uint32_t(r.pointCount);
+    uint32_t start = 0;
+    for (uint32_t k = 0; k <= points; ++k) {
+      if (k < points && inSight(vertices_[r.firstVertex + k])) continue;
+      if (k - start >= 2) drawRun(r.firstVertex + start, k - start);
+      start = k + 1;
     }
   }
 }

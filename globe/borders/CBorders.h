@@ -58,7 +58,9 @@ class CBorders {
   void DrawOverlay(gfx::Device* device, const CViewFrustum* frustum = nullptr, bool opaqueGlobe = false) const;
   // Each listed record as a white line strip; unknown numbers are skipped. The vertex format
   // and texture 0 are put back afterwards.
-  void DrawRecords(gfx::Device* device, int count, const int* records) const;
+  // With `eye` (model space), only the stretches on the globe's side facing it: the rest lies
+  // behind the Earth.
+  void DrawRecords(gfx::Device* device, int count, const int* records, const Vector3* eye = nullptr) const;
   // Box over the listed records' points (the empty box when there are none).
   Box BoundingBox(int count, const int* records) const;
   // Whether (x, y) lies inside the region the listed records enclose (even-odd rule). Crossings

@@ -97,8 +97,7 @@ void CCamera::SetCenterMode(bool on) {
   centred_ = on;
 }
 
-int CCamera::Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
-  const os::InputMessage in = os::DecodeInput(message, wParam, lParam);
+int CCamera::Input(os::WindowHandle window, const os::InputMessage& in) {
   switch (in.kind) {
     case os::InputKind::MouseMove: {
       const int dx = in.x - mouseX_, dy = in.y - mouseY_;

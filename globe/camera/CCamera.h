@@ -7,6 +7,7 @@
 
 #include "globe/camera/CameraOwner.h"
 #include "platform/math/Math3D.h"
+#include "platform/os/InputMessages.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
 #include "scene/ViewPlacement.h"
@@ -27,8 +28,8 @@ class CCamera {
 
   // Once per frame before drawing; returns the view matrix.
   const Matrix4& Update(float frameSeconds, float earthAngle);
-  // Mouse and key input; nonzero when the message was used.
-  int Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
+  // Mouse and key input; nonzero when it was used.
+  int Input(os::WindowHandle window, const os::InputMessage& in);
   // Longitude and latitude in radians.
   void FlyTo(float longitude, float latitude);
   // Jumps (no flight) to the placement at the next Update, when the Earth's angle is known.

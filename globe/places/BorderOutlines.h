@@ -16,8 +16,8 @@ class BorderOutlines : public OutlineShapes {
   bool Inside(int32_t x, int32_t y, const int32_t* records, int count, const OutlineBox& reference) const override {
     return borders_.Inside(x, y, count, records, {reference.minX, reference.minY, reference.maxX, reference.maxY});
   }
-  void DrawRecords(gfx::Device& device, const int32_t* records, int count) const override {
-    borders_.DrawRecords(&device, count, records);
+  void DrawRecords(gfx::Device& device, const int32_t* records, int count, const Vector3& eye) const override {
+    borders_.DrawRecords(&device, count, records, &eye);
   }
 
  private:

@@ -142,6 +142,7 @@ void CButtonArry::ApplyCommand(int index, os::WindowHandle window) {
   if (link < 0 || !windows_[link]) return;
   CButton& target = *windows_[link];
   target.SetState(on ? target.State() | kVisible : target.State() & ~uint32_t(kVisible));
+  if (on && manager_) manager_->PlaceOpeningWindow(&target);
 }
 
 int CButtonArry::OnRightUp(os::WindowHandle window, const os::InputMessage& input) {
@@ -274,6 +275,14 @@ void CButtonArry::SetPressed(int index, int value) {
   } else {
     children_[index]->Rebuild();
   }
+}
+
+void CButtonArry::TargetBox(float* left, float* top, float* right, float* bottom) const {
+  const Bounds b = ChildBounds();
+  *left = targetX_ + b.minX;
+  *right = targetX_ + b.maxX;
+  *top = targetY_ + b.maxY;
+  *bottom = targetY_ + b.minY;
 }
 
 void CButtonArry::SetWindow(WindowLink link, CButton* window) {

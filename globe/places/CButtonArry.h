@@ -47,6 +47,8 @@ class CButtonArry : public CButton {
   void Draw(gfx::Device& device, gfx::Texture* buttonTexture, const Matrix4& inverseView, float dt) override;
   void Save(record::Writer& w) const override;
   record::Result Load(record::Bytes bytes) override;
+  // The column of buttons, not the bar's nominal rectangle.
+  void TargetBox(float* left, float* top, float* right, float* bottom) const override;
 
   // Used by list windows closing themselves: changes the pressed look only, not the windows or
   // the switches.

@@ -26,10 +26,6 @@ using places::PlaceRecord;
 
 namespace {
 
-constexpr uint32_t kLabelFrame = 0xFFC0F0C0, kLabelText = 0xFF10F080;
-constexpr uint32_t kLabelBackgroundA = 0xC0C0C080, kLabelBackgroundB = 0xA080C0C0;
-constexpr uint32_t kWindowBackground = 0x9090A0F0, kWindowFrame = 0xFFA0FFFF, kWindowText = 0xFFFFFFFF;
-constexpr uint32_t kClockBackground = 0xA050A0F0, kClockFrame = 0xA0FFFF00, kClockText = 0xFF80FFFF;
 constexpr uint32_t kSelectedCentre = 0xFF00FFA0, kSelectedRim = 0x5000FFA0;
 constexpr uint32_t kFocusCentre = 0xFFA0FFFF, kFocusRim = 0x50A0FFFF;
 constexpr uint32_t kHoverMarker = 0x80FF0000, kHoverStar = 0xFFFF0000, kCross = 0xFFFFFFFF;
@@ -112,83 +108,6 @@ CButton* CCity::Label(int id) const {
     default:
       return nullptr;
   }
-}
-
-void CCity::CreateWidgets() {
-  CButtons* manager = around_.widgets;
-  if (!manager) return;
-  auto add = [&](auto widget, int32_t id) {
-    auto* raw = widget.get();
-    widget->SetId(id);
-    return manager->Add(std::move(widget)) >= 0 ? raw : nullptr;
-  };
-  for (int i = 0; i < 3; ++i) {
-    auto label = std::make_unique<CButton>(manager);
-    label->Create(CButton::kTextStyle, 2.7f, 0.25f, 0.005f, 80, i == 1 ? kLabelBackgroundB : kLabelBackgroundA,
-                  kLabelFrame, kLabelText);
-    label->SetText(nullptr, 0);
-    labels_[i] = add(std::move(label), kPointerLabel + i);
-  }
-  auto clock = std::make_unique<ClockButton>(manager);
-  clock->Create(CButton::kTextStyle, 2.15f, 0.25f, 0.005f, 32, kClockBackground, kClockFrame, kClockText);
-  clock_ = add(std::move(clock), kClock);
-
-  auto cities = std::make_unique<places::CityList>(manager, this);
-  cities->Create(CButton::kTextStyle, 25.0f, 35.0f, 0.001f, 50, kWindowBackground, kWindowFrame, kWindowText);
-  cities->SetData(places_.data() + 1, int(places_.size()) - 1, countries_);
-  cityList_ = add(std::move(cities), kCityListId);
-
-  auto bar = std::make_unique<CButtonArry>(manager);
-  bar->Create(CButton::kTextStyle, 3.0f, 2.25f, 0.001f, 50, kWindowBackground, kWindowFrame, kWindowText);
-  toolBar_ = add(std::move(bar), kToolBarId);
-
-  auto nations = std::make_unique<places::CountryList>(manager, this);
-  nations->Create(CButton::kTextStyle, 25.0f, 35.0f, 0.001f, 50, kWindowBackground, kWindowFrame, kWindowText);
-  nations->SetData(places_, countries_.Count() - 1, countries_);
-  countryList_ = add(std::move(nations), kCountryListId);
-
-  auto info = std::make_unique<TextList>(manager);
-  info->Create(CButton::kTextStyle, 25.0f, 25.0f, 0.001f, 50, kWindowBackground, kWindowFrame, kWindowText);
-  info_ = add(std::move(info), kInfoId);
-  ShowCountry(countries_.Lookup("world"));
-
-  auto help = std::make_unique<TextList>(manager);
-  help->Create(CButton::kTextStyle, 25.0f, 25.0f, 0.001f, 50, kWindowBackground, kWindowFrame, kWindowText);
-  help->SetTitle("Help");
-  {
-    const FileReader read = around_.readFile ? around_.readFile : FileReader(ReadDataFile);
-    std::vector<unsigned char> readme;
-    if (read("readme.txt", &readme) && !readme.empty()) {
-      readme.push_back(0);
-      help->SetData(reinterpret_cast<const char*>(readme.data()), 1, true);
-    } else {
-      help->SetData("Help", 1, true);
-    }
-  }
-  help_ = add(std::move(help), kHelpId);
-
-  auto camera = std::make_unique<CButton>(manager);
-  camera->Create(CButton::kTextStyle, 2.15f, 0.25f, 0.005f, 80, kClockBackground, kClockFrame, kClockText);
-  // Under the clock, out of the globe's way. Created after the first window, this label never
-  // finds its record in a saved state, so it always starts here.
-  camera->PlaceAt(3.9f, 4.2f, 15.0f);
-  cameraLabel_ = add(std::move(camera), kCameraLabel);
-
-  // The windows start hidden, as their tool-bar buttons start released; a saved state shows
-  // them again.
-  for (CButton* window : {static_cast<CButton*>(cityList_), static_cast<CButton*>(countryList_),
-                          static_cast<CButton*>(info_), static_cast<CButton*>(help_)})
-    if (window) window->ClearBits(kVisible);
-  if (toolBar_) {
-    toolBar_->SetWindow(CButtonArry::kCityList, cityList_);
-    toolBar_->SetWindow(CButtonArry::kCountryList, countryList_);
-    toolBar_->SetWindow(CButtonArry::kInfoWindow, info_);
-    toolBar_->SetWindow(CButtonArry::kHelpWindow, help_);
-  }
-  const std::pair<CButtonList*, int> closers[] = {
-      {cityList_, kToolCity}, {countryList_, kToolCountry}, {info_, kToolInfo}, {help_, kToolHelp}};
-  for (const auto& [window, button] : closers)
-    if (window && toolBar_) window->SetOnClose([bar = toolBar_, button = button] { bar->SetPressed(button, 0); });
 }
 
 void CCity::ShowCountry(int country) {
@@ -461,7 +380,11 @@ void CCity::Draw(gfx::Device& device, float dt, float earthAngle) {
   if (countries_.Valid(selectedCountry_) && countries_[selectedCountry_].outline > 0) {
     device.SetTexture(0, nullptr);
     device.SetVertexShader(gfx::kFvfColor);
-    outlines_.DrawNode(device, countries_[selectedCountry_].outline);
+    // The outline lies in the Earth's frame: the eye goes there to find the near side.
+    Matrix4 toEarth;
+    const Vector3 eye = around_.camera ? around_.camera->Eye() : Vector3{0, 0, 200};
+    const Vector3 eyeOnEarth = MatrixInverse(world, toEarth) ? Vec3TransformCoord(eye, toEarth) : eye;
+    outlines_.DrawNode(device, countries_[selectedCountry_].outline, eyeOnEarth);
     device.SetVertexShader(kWidgetFvf);
   }
 
@@ -469,7 +392,8 @@ void CCity::Draw(gfx::Device& device, float dt, float earthAngle) {
 
   hoveredPlace_ = -1;
   hoveredCountry_ = -1;
-  if (around_.camera && scene::CaptureState() == scene::kCaptureGlobe) {
+  const bool onGlobe = scene::CaptureState() == scene::kCaptureGlobe || pointerInput_ == MouseTracker().inputs;
+  if (around_.camera && onGlobe) {
     DrawPointer(device, earthAngle, altitude, zoom, world);
     device.SetTransform(gfx::TransformState::World, world);
     device.SetVertexShader(kWidgetFvf);

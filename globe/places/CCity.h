@@ -16,6 +16,7 @@
 #include "globe/places/PlaceTable.h"
 #include "platform/gfx/GfxDevice.h"
 #include "resources/Record.h"
+#include "scene/MouseTracker.h"
 #include "scene/RunMode.h"
 #include "widgets/WidgetVertex.h"
 
@@ -85,6 +86,9 @@ class CCity {
   void LoadOutlines(const char* file);
   // Creates and registers the labels, clock, lists, tool bar and text windows.
   void CreateWidgets();
+  // The latest mouse input reached the globe (nothing in front took it): the labels and the
+  // cross follow the pointer while it hovers, not only while the globe holds the mouse.
+  void PointerReachedGlobe() { pointerInput_ = MouseTracker().inputs; }
   // Markers, stars, the selected outline, and while the globe holds the mouse the pointer
   // search and the labels. The device's world transform is left as the Earth's rotation.
   void Draw(gfx::Device& device, float dt, float earthAngle);
@@ -159,6 +163,7 @@ class CCity {
   std::array<WidgetVertex, kStarVertices> star_{};
 
   CButton* labels_[3] = {};
+  uint32_t pointerInput_ = ~0u;  // the tracker count of the latest mouse input the globe saw
   ClockButton* clock_ = nullptr;
   places::CityList* cityList_ = nullptr;
   CButtonArry* toolBar_ = nullptr;

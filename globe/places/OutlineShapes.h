@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/GfxDevice.h"
+#include "platform/math/Math3D.h"
 
 namespace places {
 
@@ -19,8 +20,9 @@ class OutlineShapes {
   virtual OutlineBox BoundingBox(const int32_t* records, int count) const = 0;
   // Whether (x, y) lies inside the region the listed records form (even-odd rule).
   virtual bool Inside(int32_t x, int32_t y, const int32_t* records, int count, const OutlineBox& reference) const = 0;
-  // Draws each listed record as a line strip in its own (white) colour.
-  virtual void DrawRecords(gfx::Device& device, const int32_t* records, int count) const = 0;
+  // Draws each listed record as a line strip in its own (white) colour; only the stretches on
+  // the side of the globe that faces `eye` (model space).
+  virtual void DrawRecords(gfx::Device& device, const int32_t* records, int count, const Vector3& eye) const = 0;
 };
 
 }  // namespace places

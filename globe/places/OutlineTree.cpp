@@ -131,10 +131,10 @@ OutlineTree::Hit OutlineTree::Lookup(int32_t longitude, int32_t latitude) const 
   return hit;
 }
 
-void OutlineTree::DrawNode(gfx::Device& device, int node) const {
+void OutlineTree::DrawNode(gfx::Device& device, int node, const Vector3& eye) const {
   if (!shapes_ || node < 1 || node > Count()) return;
   for (const Polygon& pg : Node(node).polygons)
-    if (!pg.records.empty()) shapes_->DrawRecords(device, pg.records.data(), int(pg.records.size()));
+    if (!pg.records.empty()) shapes_->DrawRecords(device, pg.records.data(), int(pg.records.size()), eye);
 }
 
 }  // namespace places

@@ -50,8 +50,9 @@ class OutlineTree {
   const std::vector<int32_t>& CellCountries(int column, int row) const {
     return grid_[size_t(row * kColumns + column)];
   }
-  // Draws every polygon of a node with the shapes' record drawing.
-  void DrawNode(gfx::Device& device, int node) const;
+  // Draws every polygon of a node with the shapes' record drawing, the side facing `eye` (model
+  // space) only.
+  void DrawNode(gfx::Device& device, int node, const Vector3& eye) const;
 
  private:
   std::vector<Country> countries_;

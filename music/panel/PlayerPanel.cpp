@@ -276,10 +276,8 @@ void PlayerPanel::Dragged(int dx, int dy) {
   ClampAnchor();
 }
 
-os::LResult PlayerPanel::Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
+os::LResult PlayerPanel::Input(gfx::WindowHandle window, const os::InputMessage& input) {
   if (!Active()) return 0;
-  if (message == os::WM_COMMAND) Command(window, os::LoWord(uintptr_t(wParam)));
-  const os::InputMessage input = os::DecodeInput(message, wParam, lParam);
   // The wheel reports screen coordinates; it leaves the remembered pointer alone.
   if (input.IsMouse() && input.kind != os::InputKind::Wheel) {
     pointerX_ = input.x;
@@ -343,36 +341,36 @@ void PlayerPanel::ShowMenu(os::WindowHandle window) {
   if (id) Command(window, id);
 }
 
-void PlayerPanel::Command(os::WindowHandle window, uint32_t id) {
-  if (!Active()) return;
+bool PlayerPanel::Command(gfx::WindowHandle window, uint32_t id) {
+  if (!Active()) return false;
   MusicCommands& music = *player_.commands;
   switch (id) {
     case kMenuPrevious:
       music.Previous();
-      break;
+      return true;
     case kMenuPlay:
       music.Play();
-      break;
+      return true;
     case kMenuPause:
       music.Pause();
-      break;
+      return true;
     case kMenuStop:
       music.Stop();
-      break;
+      return true;
     case kMenuNext:
       music.Next();
-      break;
+      return true;
     case kMenuOpenFiles:
       music.OpenFiles(window);
-      break;
+      return true;
     case kMenuShowButtons:
       ShowButtons(true);
-      break;
+      return true;
     case kMenuHideButtons:
       ShowButtons(false);
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
 }
 

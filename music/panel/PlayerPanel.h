@@ -71,7 +71,10 @@ class PlayerPanel : public ScenePart {
   // ---- ScenePart. ----
   // Texts, spectrum, bob and bars; the widgets themselves are drawn by their manager.
   void Draw(gfx::Device& device, float frameSeconds) override;
-  os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override;
+  os::LResult Input(gfx::WindowHandle window, const os::InputMessage& input) override;
+  // A popup menu command (kMenu*), wherever the pointer is; false for other ids and without a
+  // player.
+  bool Command(gfx::WindowHandle window, uint32_t id) override;
   // The 756-byte record: only the size, the buttons flag and the layout floats carry meaning.
   void Save(record::Writer& w) override;
   // Restores the buttons flag and layout floats. A whole record, or a foreign one, then shows
@@ -83,8 +86,6 @@ class PlayerPanel : public ScenePart {
 
   // Sets or clears Enabled on all 14 widgets.
   void ShowButtons(bool show);
-  // A popup menu command (kMenu*); ignored without a player.
-  void Command(os::WindowHandle window, uint32_t id);
   // The popup menu's items for the current buttons flag.
   std::vector<os::MenuItem> MenuItems() const;
 

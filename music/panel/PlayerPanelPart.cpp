@@ -48,8 +48,7 @@ os::OpenFileRequest AudioFileRequest() {
 }
 
 std::unique_ptr<ScenePart> MakePlayerPanelPart(const SceneContext& context) {
-  // The application's widget manager is a CButtons; any other leaves the panel without widgets.
-  auto* manager = dynamic_cast<CButtons*>(context.widgetManager);
+  CButtons* manager = context.widgetManager;
   // The scene's music player is always made by MakeScenePlayer.
   auto* player = static_cast<ScenePlayer*>(context.musicPlayer);
   return std::make_unique<ScenePlayerPanel>(context, manager, player);

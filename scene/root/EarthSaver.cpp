@@ -102,8 +102,11 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
   context.frustum = frustum_.get();
   context.host = setup_->host;
   const ScenePartFactories& factories = setup_->factories;
-  if (factories.widgetManager) widgets_ = factories.widgetManager(context);
-  context.widgetManager = widgets_.get();
+  if (factories.widgetManager) {
+    ScenePartFactories::WidgetManager made = factories.widgetManager(context);
+    widgets_ = std::move(made.part);
+    context.widgetManager = widgets_ ? made.manager : nullptr;
+  }
   if (factories.globe) globe_ = factories.globe(context);
   if (factories.musicPanel) musicPanel_ = factories.musicPanel(context);
   ReadStateFile(kStateFile);
@@ -135,19 +138,23 @@ void CEarthSaver::Draw(gfx::Device& device) {
 }
 
 os::LResult CEarthSaver::Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
-  MouseTracker().Update(message, wParam, lParam);
   if (device_) gfx::SetCurrentDevice(device_);
+  if (message == os::WM_COMMAND) return Command(window, os::LoWord(uintptr_t(wParam))) ? 1 : 0;
+  // Decoded once here: the parts see only typed input.
+  const os::InputMessage input = os::DecodeInput(message, wParam, lParam);
+  if (input.kind == os::InputKind::None) return 0;
+  MouseTracker().Update(input);
   int& capture = scene::CaptureState();
   switch (capture) {
     case scene::kCaptureGlobe: {
       if (!globe_) return 0;
-      os::LResult r = globe_->Input(window, message, wParam, lParam);
+      os::LResult r = globe_->Input(window, input);
       capture = r ? scene::kCaptureGlobe : scene::kCaptureNone;
       return r;
     }
     case scene::kCaptureMusicPanel: {
       if (!musicPanel_) return 0;
-      os::LResult r = musicPanel_->Input(window, message, wParam, lParam);
+      os::LResult r = musicPanel_->Input(window, input);
       capture = r ? scene::kCaptureMusicPanel : scene::kCaptureNone;
       return r;
     }
@@ -156,23 +163,29 @@ os::LResult CEarthSaver::Input(gfx::WindowHandle window, uint32_t message, os::W
       // widget manager; with no part at all nothing changes.
       os::LResult r = 0;
       if (widgets_) {
-        r = widgets_->Input(window, message, wParam, lParam);
+        r = widgets_->Input(window, input);
         if (r) return r;
       }
       if (musicPanel_) {
-        r = musicPanel_->Input(window, message, wParam, lParam);
+        r = musicPanel_->Input(window, input);
         if (r) {
           capture = scene::kCaptureMusicPanel;
           return r;
         }
       }
       if (globe_) {
-        r = globe_->Input(window, message, wParam, lParam);
+        r = globe_->Input(window, input);
         if (r) capture = scene::kCaptureGlobe;
       }
       return r;
     }
   }
+}
+
+bool CEarthSaver::Command(gfx::WindowHandle window, uint32_t id) {
+  for (ScenePart* part : {widgets_.get(), musicPanel_.get(), globe_.get()})
+    if (part && part->Command(window, id)) return true;
+  return false;
 }
 
 void CEarthSaver::Save(record::Writer& w) {

@@ -56,7 +56,11 @@ class CEarthSaver {
   // Saves the state file (not in Saver mode) and deletes the owned parts.
   void Teardown();
   void Draw(gfx::Device& device);
+  // A window message: mouse and keyboard input is decoded once and routed by the capture state;
+  // WM_COMMAND goes to Command.
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
+  // A menu command, offered to the widget manager, the music panel and the globe in turn.
+  bool Command(gfx::WindowHandle window, uint32_t id);
 
   void Save(record::Writer& w);
   record::Result Load(record::Bytes bytes);
@@ -74,7 +78,6 @@ class CEarthSaver {
   float TanVertical() const { return tanVertical_; }
   CFontTexture* Font() const { return font_.get(); }
   ScenePart* Globe() const { return globe_.get(); }
-  ScenePart* WidgetManager() const { return widgets_.get(); }
   ScenePart* MusicPanel() const { return musicPanel_.get(); }
   CViewFrustum* Frustum() const { return frustum_.get(); }
   // What the parts were last built with.

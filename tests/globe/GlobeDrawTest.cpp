@@ -484,12 +484,12 @@ TEST_F(GlobeDraw, PopupMenuAndToolBarCommands) {
   EXPECT_EQ(items[0].text, "Hide Tool Bars");
   EXPECT_EQ(items[0].commandId, 40020u);
   EXPECT_EQ(items[1].text, "Clear");
-  EXPECT_EQ(g->Message(0, os::WM_COMMAND, 40020, 0), 1);
+  EXPECT_TRUE(g->Command(40020));
   EXPECT_FALSE(scene::Switches().toolBarsShown);
   items = g->PopupMenuItems();
   EXPECT_EQ(items[0].text, "Show Tool Bars");
   EXPECT_EQ(items[0].commandId, 40023u);
-  EXPECT_EQ(g->Message(0, os::WM_COMMAND, 40023, 0), 1);
+  EXPECT_TRUE(g->Command(40023));
   EXPECT_TRUE(scene::Switches().toolBarsShown);
 }
 
@@ -501,8 +501,8 @@ TEST_F(GlobeDraw, RightClickShowsTheMenuAtTheCursorAndRunsItsCommand) {
   around.windows = &windows;
   auto g = Build(*dev);
   const os::LParam at = (120 << 16) | 100;
-  g->Message(7, os::WM_RBUTTONDOWN, os::MK_RBUTTON, at);
-  g->Message(7, os::WM_RBUTTONUP, 0, at);
+  g->Input(7, os::DecodeInput(os::WM_RBUTTONDOWN, os::MK_RBUTTON, at));
+  g->Input(7, os::DecodeInput(os::WM_RBUTTONUP, 0, at));
   ASSERT_EQ(windows.PopupMenus().size(), 1u);
   EXPECT_EQ(windows.PopupMenus()[0].position, (os::Point{300, 200}));
   ASSERT_EQ(windows.PopupMenus()[0].items.size(), 2u);

@@ -9,24 +9,24 @@ os::LParam Pos(int x, int y) { return os::LParam((uint32_t(y) << 16) | uint32_t(
 
 TEST(MouseTracker, DragBitsFollowButtonMessagesAndNonZeroMoves) {
   CMouseTracker t;
-  t.Update(os::WM_MOUSEMOVE, 0, Pos(10, 20));
+  t.Update(os::DecodeInput(os::WM_MOUSEMOVE, 0, Pos(10, 20)));
   EXPECT_EQ(t.dx, 10);
-  t.Update(os::WM_LBUTTONDOWN, os::MK_LBUTTON, Pos(10, 20));
+  t.Update(os::DecodeInput(os::WM_LBUTTONDOWN, os::MK_LBUTTON, Pos(10, 20)));
   EXPECT_EQ(t.flags, CMouseTracker::kLeftDown);
-  t.Update(os::WM_MOUSEMOVE, os::MK_LBUTTON, Pos(10, 20));  // same place: not a drag yet
+  t.Update(os::DecodeInput(os::WM_MOUSEMOVE, os::MK_LBUTTON, Pos(10, 20)));  // same place: not a drag yet
   EXPECT_EQ(t.flags, CMouseTracker::kLeftDown);
-  t.Update(os::WM_MOUSEMOVE, 0, Pos(7, 25));  // the key state of the move is not consulted
+  t.Update(os::DecodeInput(os::WM_MOUSEMOVE, 0, Pos(7, 25)));  // the key state of the move is not consulted
   EXPECT_EQ(t.dx, -3);
   EXPECT_EQ(t.dy, 5);
   EXPECT_EQ(t.flags, CMouseTracker::kLeftDown | CMouseTracker::kDraggedLeft);
-  t.Update(os::WM_RBUTTONDOWN, 0, 0);
-  t.Update(os::WM_MOUSEMOVE, 0, Pos(8, 25));
+  t.Update(os::DecodeInput(os::WM_RBUTTONDOWN, 0, 0));
+  t.Update(os::DecodeInput(os::WM_MOUSEMOVE, 0, Pos(8, 25)));
   EXPECT_EQ(t.flags, 0x17u);
-  t.Update(os::WM_LBUTTONDBLCLK, 0, 0);
+  t.Update(os::DecodeInput(os::WM_LBUTTONDBLCLK, 0, 0));
   EXPECT_EQ(t.flags, 0x17u);
-  t.Update(os::WM_LBUTTONUP, 0, 0);
+  t.Update(os::DecodeInput(os::WM_LBUTTONUP, 0, 0));
   EXPECT_EQ(t.flags, CMouseTracker::kRightDown | CMouseTracker::kDraggedRight);
-  t.Update(os::WM_RBUTTONUP, 0, 0);
+  t.Update(os::DecodeInput(os::WM_RBUTTONUP, 0, 0));
   EXPECT_EQ(t.flags, 0u);
   EXPECT_EQ(t.x, 8u);
   EXPECT_EQ(t.y, 25u);
@@ -47,8 +47,8 @@ TEST(MouseTracker, PositionsAreUnsignedHalvesAndMovesSignedSteps) {
   };
   for (const auto& c : cases) {
     CMouseTracker t;
-    t.Update(os::WM_MOUSEMOVE, 0, Pos(c.fromX & 0xFFFF, c.fromY & 0xFFFF));
-    t.Update(os::WM_MOUSEMOVE, 0, Pos(c.toX & 0xFFFF, c.toY & 0xFFFF));
+    t.Update(os::DecodeInput(os::WM_MOUSEMOVE, 0, Pos(c.fromX & 0xFFFF, c.fromY & 0xFFFF)));
+    t.Update(os::DecodeInput(os::WM_MOUSEMOVE, 0, Pos(c.toX & 0xFFFF, c.toY & 0xFFFF)));
     EXPECT_EQ(t.x, c.x) << c.toX;
     EXPECT_EQ(t.y, c.y) << c.toY;
     EXPECT_EQ(t.dx, c.dx) << c.fromX << " -> " << c.toX;

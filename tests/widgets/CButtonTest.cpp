@@ -537,9 +537,9 @@ TEST(CButtons, HiddenToolBarsAndTheScreensaverLeaveEveryMessageToTheGlobe) {
   int x, y;
   s.PixelOf(0, 0, 15, &x, &y);
   // Messages outside the mouse range are not the widgets' either.
-  EXPECT_EQ(s.manager->RouteMouse(Scene::kWindow, os::WM_KEYDOWN, 'A', os::MakeLParam(x, y)), 0);
-  EXPECT_EQ(s.manager->RouteMouse(Scene::kWindow, os::WM_MOUSEWHEEL + 1, 0, os::MakeLParam(x, y)), 0);
-  EXPECT_EQ(s.manager->RouteMouse(Scene::kWindow, os::WM_MOUSEMOVE, 0, os::MakeLParam(x, y)), 1);
+  EXPECT_EQ(s.manager->RouteMouse(Scene::kWindow, os::DecodeInput(os::WM_KEYDOWN, 'A', os::MakeLParam(x, y))), 0);
+  EXPECT_EQ(s.manager->RouteMouse(Scene::kWindow, os::DecodeInput(os::WM_MOUSEWHEEL + 1, 0, os::MakeLParam(x, y))), 0);
+  EXPECT_EQ(s.manager->RouteMouse(Scene::kWindow, os::DecodeInput(os::WM_MOUSEMOVE, 0, os::MakeLParam(x, y))), 1);
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------

@@ -41,8 +41,8 @@ struct Scene {
   // Feeds a message the way the scene root does: the tracker first, then the manager.
   int Send(const os::InputMessage& input) {
     const os::Message m = os::EncodeInput(input);
-    MouseTracker().Update(m.message, m.wParam, m.lParam);
-    return manager->RouteMouse(mainWindow, m.message, m.wParam, m.lParam);
+    MouseTracker().Update(os::DecodeInput(m));
+    return manager->RouteMouse(mainWindow, os::DecodeInput(m));
   }
 
   // Pixel of a camera-space point (x, y) at depth z.

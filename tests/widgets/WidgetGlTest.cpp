@@ -66,8 +66,8 @@ struct WidgetGlScene {
   // Sends a window message through the tracker and the manager, as the scene root does.
   void Send(uint32_t message, os::WParam wParam, int x, int y) {
     const os::LParam l = os::MakeLParam(x, y);
-    MouseTracker().Update(message, wParam, l);
-    manager.RouteMouse(1, message, wParam, l);
+    MouseTracker().Update(os::DecodeInput(message, wParam, l));
+    manager.RouteMouse(1, os::DecodeInput(message, wParam, l));
   }
   // The pixel over the middle of a widget.
   void CentreOf(const CButton& w, int* px, int* py) const {

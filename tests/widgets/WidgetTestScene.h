@@ -61,10 +61,10 @@ struct Scene {
   static constexpr uint32_t kHeight = 768;
   static constexpr float kFov = 0.7853982f;
 
-  explicit Scene(shell::RunMode mode = shell::RunMode::Viewer) {
+  explicit Scene(shell::RunMode mode = shell::RunMode::Viewer, uint32_t width = kWidth, uint32_t height = kHeight) {
     scene::Switches() = {};
     MouseTracker().Reset();
-    device = MakeDevice(kWidth, kHeight);
+    device = MakeDevice(width, height);
     gfx::SetCurrentDevice(device.get());
     // Draws count only inside a scene, as on a real device.
     device->BeginScene();
@@ -72,8 +72,8 @@ struct Scene {
     SceneContext context;
     context.device = device.get();
     context.fieldOfView = kFov;
-    context.width = int(kWidth);
-    context.height = int(kHeight);
+    context.width = int(width);
+    context.height = int(height);
     context.runMode = mode;
     context.font = font.get();
     manager = std::make_unique<CButtons>(context);
@@ -99,8 +99,8 @@ struct Scene {
   // The tracker first, then the manager, as the scene root does.
   int Send(const os::InputMessage& input) {
     const os::Message m = os::EncodeInput(input);
-    MouseTracker().Update(m.message, m.wParam, m.lParam);
-    return manager->RouteMouse(kWindow, m.message, m.wParam, m.lParam);
+    MouseTracker().Update(os::DecodeInput(m));
+    return manager->RouteMouse(kWindow, os::DecodeInput(m));
   }
   int Move(int x, int y, uint32_t keys = 0) { return Send(os::MouseMoveInput(x, y, keys)); }
   int Down(os::MouseButton b, int x, int y, uint32_t keys) {

@@ -55,61 +55,13 @@ void WriteGlobe(record::Writer& w) {
   w.End(start);
 }
 
-// A text widget's record: where it eases to at start, its size and colours.
-void WriteTextWidget(record::Writer& w, int32_t id, float x, float y, float z, float width, float height,
-                     uint32_t background, uint32_t frame, uint32_t text, int maxChars) {
-  size_t start = w.Begin("savecbutton");
-  w.U32(0);
-  w.I32(1);     // text style
-  w.U32(0x03);  // visible, enabled
-  w.I32(0);     // glow
-  for (float f : {x, y, z, x, y, z, width, height}) w.F32(f);
-  w.I32(1);  // animating
-  w.I32(id);
-  w.I32(0);
-  for (uint32_t c : {background, background, text, frame}) w.U32(c);
-  w.I32(0);
-  w.I32(20);  // frame vertices
-  w.I32(10);  // frame triangles
-  w.I32(0);   // no text yet
-  w.I32(4 * maxChars);
-  w.Zeros(12);
-  w.End(start);
-}
-
-// The tool bar at the left edge with "Day/N" and "Terr" pressed: day and night and the borders
-// show from the first start (creating the bar releases every button).
-void WriteToolBar(record::Writer& w) {
-  constexpr int32_t kId = 261;
-  constexpr int kButtons = 9;
-  constexpr uint32_t kBackground = 0x9090A0F0, kFrame = 0xFFA0FFFF, kText = 0xFFFFFFFF;
-  size_t start = w.Begin("savecbuttonarry");
-  w.I32(kId);
-  for (float f : {-12.0f, 8.5f, 30.0f}) w.F32(f);
-  for (uint32_t c : {kBackground, kBackground, kText, kFrame}) w.U32(c);
-  for (int i = 0; i < kButtons; ++i) w.I32(i == 2 || i == 3 ? 1 : 0);
-  for (int i = 0; i < kButtons; ++i) {
-    w.I32(kId);
-    for (float f : {0.0f, -float(i) * 3.0f / kButtons, 0.0f}) w.F32(f);  // a column, one cell apart
-    for (uint32_t c : {kBackground, kBackground, kText, kFrame}) w.U32(c);
-  }
-  w.End(start);
-}
-
-// The widgets in creation order up to the first window (later plain widgets would not find
-// their records behind it): the pointer, country and place labels bottom left, the clock top
-// right, then the tool bar.
+// The widget manager's block only: the place layer lays its labels, clock and tool bar out for
+// the view's size when it creates them, and no record here moves them.
 void WriteWidgetManager(record::Writer& w) {
   size_t start = w.Begin("savecbuttons");
   w.U32(0);
   w.U32(160);  // block size
   w.Zeros(152);
-  constexpr uint32_t kLabelFrame = 0xFFC0F0C0, kLabelText = 0xFF10F080;
-  WriteTextWidget(w, 256, -6.0f, -3.7f, 15.0f, 2.7f, 0.25f, 0xC0C0C080, kLabelFrame, kLabelText, 80);
-  WriteTextWidget(w, 257, -6.0f, -4.0f, 15.0f, 2.7f, 0.25f, 0xA080C0C0, kLabelFrame, kLabelText, 80);
-  WriteTextWidget(w, 258, -6.0f, -4.3f, 15.0f, 2.7f, 0.25f, 0xC0C0C080, kLabelFrame, kLabelText, 80);
-  WriteTextWidget(w, 259, 3.9f, 4.5f, 15.0f, 2.15f, 0.25f, 0xA050A0F0, 0xA0FFFF00, 0xFF80FFFF, 32);
-  WriteToolBar(w);
   w.End(start);
 }
 

@@ -11,7 +11,7 @@ class NestingPart : public ScenePart {
  public:
   explicit NestingPart(const char* tag) : tag_(tag) {}
   void Draw(gfx::Device&, float) override {}
-  os::LResult Input(gfx::WindowHandle, uint32_t, os::WParam, os::LParam) override { return 0; }
+  os::LResult Input(gfx::WindowHandle, const os::InputMessage&) override { return 0; }
   void Save(record::Writer& w) override {
     size_t start = w.Begin(tag_);
     w.U32(a_);

@@ -432,6 +432,29 @@ TEST(BordersDraw, RecordsDrawAsWhiteStripsAndSkipPointlessOrUnknownNumbers) {
   EXPECT_EQ(device->Draws()[1].primitiveCount, 1u);
 }
 
+TEST(BordersDraw, ChosenRecordsKeepToTheSideFacingTheEye) {
+  const CBorders b = Loaded(kFourRecords);
+  const int chosen[] = {0, 2};  // 10E 33.73S to the north pole; three points around 0E 0N
+  struct Case {
+    const char* where;
+    Vector3 eye;
+    std::vector<uint32_t> lines;  // per draw
+  } cases[] = {
+      {"over 0E 0N", {200, 0, 0}, {2}},             // the pole lies on the horizon's plane: record 0 is cut
+      {"over the antimeridian", {-200, 0, 0}, {}},  // both behind the Earth
+      {"facing both the pole and 10E 34S", {200, 100, 35}, {1, 2}},
+      {"over the north pole", {0, 200, 0}, {}},  // the equator is the horizon
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto device = MakeDevice();
+    b.DrawRecords(device.get(), 2, chosen, &c.eye);
+    std::vector<uint32_t> lines;
+    for (const auto& draw : device->Draws()) lines.push_back(draw.primitiveCount);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 TEST(BordersRegion, BoundingBoxOverListedRecords) {
   const CBorders b = Loaded(kFourRecords);
   struct Case {

@@ -47,7 +47,7 @@ class CameraTest : public testing::Test {
     ASSERT_EQ(cam.Load({r.data(), r.size()}).status, 0);
   }
   int Send(CCamera& cam, uint32_t msg, int x, int y, os::WParam keys = 0) {
-    return cam.Message(1, msg, keys, os::MakeLParam(x, y));
+    return cam.Input(1, os::DecodeInput(msg, keys, os::MakeLParam(x, y)));
   }
   FakeOwner owner;
   float idle = 999.9f;  // the viewer's: the user is in control
@@ -172,14 +172,14 @@ TEST_F(CameraTest, ClickOnlyWithoutDrag) {
 
 TEST_F(CameraTest, KeyGTogglesIdleCountdown) {
   CCamera cam = Make();
-  EXPECT_EQ(cam.Message(1, os::WM_KEYUP, 71, 0), 1);
+  EXPECT_EQ(cam.Input(1, os::DecodeInput(os::WM_KEYUP, 71, 0)), 1);
   EXPECT_FLOAT_EQ(cam.IdleCountdown(), 0.0f);
-  cam.Message(1, os::WM_KEYUP, 71, 0);
+  cam.Input(1, os::DecodeInput(os::WM_KEYUP, 71, 0));
   EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f);
-  EXPECT_EQ(cam.Message(1, os::WM_KEYUP, 72, 0), 0);
-  EXPECT_EQ(cam.Message(1, os::WM_KEYDOWN, 71, 0), 0);
+  EXPECT_EQ(cam.Input(1, os::DecodeInput(os::WM_KEYUP, 72, 0)), 0);
+  EXPECT_EQ(cam.Input(1, os::DecodeInput(os::WM_KEYDOWN, 71, 0)), 0);
   // A drag with movement gives control back to the user.
-  cam.Message(1, os::WM_KEYUP, 71, 0);
+  cam.Input(1, os::DecodeInput(os::WM_KEYUP, 71, 0));
   cam.Update(1.0f, 0);
   Send(cam, os::WM_LBUTTONDOWN, 0, 0, os::MK_LBUTTON);
   Send(cam, os::WM_MOUSEMOVE, 5, 0, os::MK_LBUTTON);
@@ -208,7 +208,7 @@ TEST_F(CameraTest, MessagesItDoesNotTakeChangeNothing) {
     SCOPED_TRACE(c.what);
     CCamera cam = Make();
     const os::Message m = os::EncodeInput(c.input);
-    EXPECT_EQ(cam.Message(1, m.message, m.wParam, m.lParam), 0);
+    EXPECT_EQ(cam.Input(1, os::DecodeInput(m)), 0);
     EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f);
     EXPECT_EQ(owner.clicks, 0);
     EXPECT_EQ(owner.menus, 0);
@@ -224,7 +224,7 @@ TEST_F(CameraTest, MessagesItDoesNotTakeChangeNothing) {
         os::MouseButtonInput(InputKind::DoubleClick, MouseButton::Left, 5, 5, os::MK_LBUTTON),
         os::MouseButtonInput(InputKind::ButtonUp, MouseButton::Left, 5, 5)}) {
     const os::Message m = os::EncodeInput(in);
-    cam.Message(1, m.message, m.wParam, m.lParam);
+    cam.Input(1, os::DecodeInput(m));
   }
   EXPECT_EQ(owner.clicks, 2);
 }

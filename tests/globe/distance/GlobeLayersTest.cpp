@@ -124,7 +124,7 @@ TEST_F(GlobeLayers, ClicksMeasureOnlyInDistanceModeAndClearRemovesThem) {
   for (const auto& d : device_->Draws()) strips += d.type == gfx::PrimitiveType::TriangleStrip;
   EXPECT_EQ(strips, 1u);
 
-  globe_->Message(0, os::WM_COMMAND, CGlobe::kClear, 0);
+  globe_->Command(CGlobe::kClear);
   EXPECT_EQ(globe_->Distance().Count(), 0);
   EXPECT_EQ(globe_->Distance().CurrentState(), globe::CDistance::kWaitingForStart);
 }

@@ -306,7 +306,7 @@ void PointAt(CityFixture& f, float lonDeg, float latDeg, float altitude, float e
   w.End(start);
   ASSERT_EQ(f.camera.Load({w.Data(), w.Size()}).status, 0);
   const os::Message m = os::EncodeInput(os::MouseMoveInput(512, 384, 0));
-  f.camera.Message(1, m.message, m.wParam, m.lParam);
+  f.camera.Input(1, os::DecodeInput(m));
   f.camera.Update(0, earthAngle);
   scene::CaptureState() = scene::kCaptureGlobe;
   f.city->Draw(*f.scene.device, 0.016f, earthAngle);

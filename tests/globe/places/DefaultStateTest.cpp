@@ -6,10 +6,12 @@
 
 #include "globe/places/CButtonArry.h"
 #include "globe/places/CCity.h"
+#include "globe/places/PlaceLists.h"
 #include "resources-data/DefaultResources.h"
 #include "scene/SceneSwitches.h"
 #include "tests/widgets/WidgetTestScene.h"
 #include "widgets/CButtonList.h"
+#include "widgets/TextList.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ record::Bytes ChildWithTag(record::Bytes parent, const char* parentTag, const ch
   return {};
 }
 
-TEST(DefaultState, FirstStartShowsLabelsClockAndToolBarWithDayNightAndBorders) {
+TEST(DefaultState, FirstStartLaysTheWidgetsOutForTheViewWithDayNightAndBorders) {
   rcdata::Resource file;
   ASSERT_TRUE(rcdata::Find("3DARI.INI", &file));
   ASSERT_GT(file.size, 8u);
@@ -35,48 +37,103 @@ TEST(DefaultState, FirstStartShowsLabelsClockAndToolBarWithDayNightAndBorders) {
   ASSERT_NE(widgets.data, nullptr);
   ASSERT_NE(city.data, nullptr);
 
-  widgettest::Scene s;
-  CCity::Surroundings around;
-  around.widgets = s.manager.get();
-  around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
-  CCity places(around);
-  places.CreateWidgets();
-  // Creating the bar released every button and switched day/night and borders off.
-  EXPECT_FALSE(scene::Switches().dayNight);
-  EXPECT_FALSE(scene::Switches().borders);
+  for (const auto& [width, height] : {std::pair{1024u, 768u}, {1280u, 800u}, {1920u, 1080u}, {2560u, 1440u}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    widgettest::Scene s(shell::RunMode::Viewer, width, height);
+    CCity::Surroundings around;
+    around.widgets = s.manager.get();
+    around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
+    CCity places(around);
+    places.CreateWidgets();
+    EXPECT_EQ(places.Load(city).status, 0);
+    EXPECT_EQ(places.SelectionCount(), 0);
+    EXPECT_EQ(places.HoveredPlace(), -1);
+    EXPECT_EQ(places.Star()[1].diffuse, 0xFFFFC0C0u);
+    EXPECT_FLOAT_EQ(places.Star()[1].z, -10.0f);
+    EXPECT_EQ(s.manager->Load(widgets).status, 0);
 
-  EXPECT_EQ(places.Load(city).status, 0);
-  EXPECT_EQ(places.SelectionCount(), 0);
-  EXPECT_EQ(places.HoveredPlace(), -1);
-  EXPECT_EQ(places.Star()[1].diffuse, 0xFFFFC0C0u);
-  EXPECT_FLOAT_EQ(places.Star()[1].z, -10.0f);
+    EXPECT_TRUE(scene::Switches().dayNight);
+    EXPECT_TRUE(scene::Switches().borders);
+    EXPECT_FALSE(scene::Switches().distanceMode);
+    EXPECT_FALSE(scene::Switches().centred);
+    CButtonArry* bar = places.ToolBar();
+    EXPECT_EQ(bar->Pressed(kToolDayNight), 1);
+    EXPECT_EQ(bar->Pressed(kToolBorders), 1);
+    EXPECT_EQ(bar->Pressed(kToolCity), 0);
 
-  EXPECT_EQ(s.manager->Load(widgets).status, 0);
-  EXPECT_TRUE(scene::Switches().dayNight);
-  EXPECT_TRUE(scene::Switches().borders);
-  EXPECT_FALSE(scene::Switches().distanceMode);
-  EXPECT_FALSE(scene::Switches().centred);
-  CButtonArry* bar = places.ToolBar();
-  EXPECT_EQ(bar->Pressed(kToolDayNight), 1);
-  EXPECT_EQ(bar->Pressed(kToolCity), 0);
-  EXPECT_LT(bar->TargetX(), 0);  // at the left edge
-  // Labels and clock keep their size and colours and stand apart, inside the view.
-  const float ex = s.manager->ExtentX(), ey = s.manager->ExtentY();
-  for (int id : {256, 257, 258, 259}) {
-    const CButton* w = s.manager->Find(id);
-    SCOPED_TRACE(id);
-    EXPECT_TRUE(w->Shown());
-    EXPECT_FLOAT_EQ(w->Height(), 0.25f);
-    EXPECT_GE(w->TargetX(), -ex * w->TargetZ());
-    EXPECT_LE(w->TargetX() + w->Width(), ex * w->TargetZ());
-    EXPECT_LE(w->TargetY(), ey * w->TargetZ());
-    EXPECT_GE(w->TargetY() - w->Height(), -ey * w->TargetZ());
+    // Pixels of each widget where it settles; the sizes stay as created.
+    const float w = float(width), h = float(height);
+    const widgets::PixelRect column = s.manager->TargetRect(*bar);
+    EXPECT_LT(column.left, 0.05f * w);
+    EXPECT_GE(column.left, 0);
+    EXPECT_GE(column.top, 0);
+    EXPECT_LE(column.bottom, h);
+    // The buttons lie at the bar's depth: a caption of a dozen pixels and more.
+    EXPECT_GE(bar->Child(0)->Height() / (bar->TargetZ() * s.manager->View().unitsPerPixel), 20.0f);
+    for (int id : {256, 257, 258}) {
+      const CButton* label = s.manager->Find(id);
+      const widgets::PixelRect r = s.manager->TargetRect(*label);
+      SCOPED_TRACE(id);
+      EXPECT_TRUE(label->Shown());
+      EXPECT_FLOAT_EQ(label->Height(), 0.25f);
+      EXPECT_GE(r.left, 0);
+      EXPECT_LT(r.left, 0.02f * w);  // bottom-left corner
+      EXPECT_GT(r.bottom, h - 0.12f * h);
+      EXPECT_LE(r.bottom, h);
+      EXPECT_GE(r.bottom - r.top, 16.0f);
+    }
+    EXPECT_LE(s.manager->TargetRect(*s.manager->Find(256)).bottom, s.manager->TargetRect(*s.manager->Find(257)).top);
+    EXPECT_EQ(s.manager->Find(257)->TopColour(), 0xA080C0C0u);
+    const widgets::PixelRect clock = s.manager->TargetRect(*s.manager->Find(259));
+    EXPECT_FLOAT_EQ(s.manager->Find(259)->Width(), 2.15f);
+    EXPECT_GT(clock.right, 0.98f * w);  // top-right corner
+    EXPECT_LE(clock.right, w);
+    EXPECT_GE(clock.top, 0);
+    EXPECT_LT(clock.top, 0.03f * h);
+    const widgets::PixelRect camera = s.manager->TargetRect(*s.manager->Find(265));
+    EXPECT_GE(camera.top, clock.bottom);  // under the clock
+    // The windows stay hidden.
+    for (int id : {260, 262, 263, 264}) EXPECT_FALSE(s.manager->Find(id)->Has(kVisible)) << id;
   }
-  EXPECT_EQ(s.manager->Find(257)->TopColour(), 0xA080C0C0u);
-  EXPECT_LE(s.manager->Find(257)->TargetY(), s.manager->Find(256)->TargetY() - 0.25f);
-  EXPECT_FLOAT_EQ(s.manager->Find(259)->Width(), 2.15f);
-  // The windows stay hidden.
-  for (int id : {260, 262, 263, 264}) EXPECT_FALSE(s.manager->Find(id)->Has(kVisible)) << id;
+}
+
+// Windows opened one after another, or restored on top of each other, lie wholly in view; the
+// first two and the tool bar cover little of each other, at every common screen size (four
+// readable windows do not fit side by side on the smaller screens).
+TEST(DefaultState, OpenedWindowsFitTheViewAndStandApart) {
+  for (const auto& [width, height] : {std::pair{1024u, 768u}, {1280u, 800u}, {1920u, 1080u}, {2560u, 1440u}}) {
+    for (bool restored : {false, true}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (restored ? " restored" : " opened"));
+      widgettest::Scene s(shell::RunMode::Viewer, width, height);
+      CCity::Surroundings around;
+      around.widgets = s.manager.get();
+      around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
+      CCity places(around);
+      places.CreateWidgets();
+      std::vector<CButton*> windows = {places.CityListWindow(), places.CountryListWindow(), places.InfoWindow(),
+                                       places.HelpWindow()};
+      for (CButton* w : windows) {
+        w->SetBits(kVisible);
+        if (restored)
+          w->PlaceAt(1, 8, 30);  // where a window is created: all four on one spot, running off the view
+        else
+          s.manager->PlaceOpeningWindow(w);
+      }
+      if (restored) s.manager->FitShownWindows();
+      const widgets::PixelRect view{0, 0, float(width), float(height)};
+      std::vector<widgets::PixelRect> rects;
+      for (CButton* w : windows) rects.push_back(s.manager->TargetRect(*w));
+      rects.push_back(s.manager->TargetRect(*places.ToolBar()));
+      for (size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_NEAR(widgets::OverlapArea(rects[i], view), rects[i].Area(), 1.0f) << i;
+      }
+      // The two lists and the tool bar.
+      for (auto [i, j] : {std::pair{1, 0}, {4, 0}, {4, 1}}) {
+        EXPECT_LT(widgets::OverlapArea(rects[i], rects[j]), 0.1f * std::min(rects[i].Area(), rects[j].Area()))
+            << i << " over " << j;
+      }
+    }
+  }
 }
 
 }  // namespace

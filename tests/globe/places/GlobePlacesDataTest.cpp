@@ -87,7 +87,7 @@ TEST_F(GlobePlaces, ClicksPickPlacesUnlessMeasuringAndClearEmptiesTheSelection) 
   record::Writer w;
   globe_->Save(w);
   city.SetHovered(-1, -1);  // the pointer is on the menu
-  globe_->Message(1, os::WM_COMMAND, CGlobe::kClear, 0);
+  globe_->Command(CGlobe::kClear);
   EXPECT_EQ(city.SelectionCount(), 0);
   EXPECT_EQ(globe_->Load({w.Data(), w.Size()}).status, 0);
   EXPECT_EQ(city.SelectionCount(), 1);

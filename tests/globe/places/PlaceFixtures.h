@@ -118,7 +118,7 @@ class RectangleShapes : public places::OutlineShapes {
     }
     return n % 2 == 1;
   }
-  void DrawRecords(gfx::Device&, const int32_t* records, int count) const override {
+  void DrawRecords(gfx::Device&, const int32_t* records, int count, const Vector3&) const override {
     drawn.emplace_back(records, records + count);
   }
   // A rectangle from west/east longitudes and south/north latitudes in degrees.

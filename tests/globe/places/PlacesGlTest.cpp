@@ -121,8 +121,8 @@ TEST_F(PlacesGl, ScreenshotsMatchReferences) {
   };
   auto movePointer = [&](int x, int y) {
     const os::Message m = os::EncodeInput(os::MouseMoveInput(x, y, 0));
-    MouseTracker().Update(m.message, m.wParam, m.lParam);
-    globe->Message(1, m.message, m.wParam, m.lParam);
+    MouseTracker().Update(os::DecodeInput(m));
+    globe->Input(1, os::DecodeInput(m));
   };
 
   struct Scene {

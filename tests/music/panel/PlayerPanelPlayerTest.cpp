@@ -63,8 +63,8 @@ struct PlayerPanelWithPlayer : ::testing::Test {
 
   os::LResult Send(ScenePart& part, const os::InputMessage& input) {
     const os::Message m = os::EncodeInput(input);
-    MouseTracker().Update(m.message, m.wParam, m.lParam);
-    return part.Input(kWindow, m.message, m.wParam, m.lParam);
+    MouseTracker().Update(os::DecodeInput(m));
+    return part.Input(kWindow, os::DecodeInput(m));
   }
   void Click(ScenePart& part, os::MouseButton b, int x, int y) {
     const uint32_t key = b == os::MouseButton::Left ? os::MK_LBUTTON : os::MK_RBUTTON;

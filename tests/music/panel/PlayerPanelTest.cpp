@@ -64,9 +64,9 @@ struct PanelFixture : ::testing::Test {
   // The tracker first, then the panel, as the scene root does when the panel has the capture.
   os::LResult Send(const os::InputMessage& input) {
     const os::Message m = os::EncodeInput(input);
-    MouseTracker().Update(m.message, m.wParam, m.lParam);
+    MouseTracker().Update(os::DecodeInput(m));
     if (input.IsMouse()) windows.SetCursorPos({input.x, input.y});
-    return panel->Input(kWindow, m.message, m.wParam, m.lParam);
+    return panel->Input(kWindow, os::DecodeInput(m));
   }
   os::LResult Move(int x, int y, uint32_t keys = 0) { return Send(os::MouseMoveInput(x, y, keys)); }
   os::LResult Down(os::MouseButton b, int x, int y) {
@@ -409,16 +409,15 @@ TEST_F(PanelFixture, HideAndShowPlayerButtonsThroughTheMenu) {
 
 TEST_F(PanelFixture, WindowCommandsRunWhereverThePointerIs) {
   Move(512, 384);
-  EXPECT_EQ(panel->Input(kWindow, os::WM_COMMAND, PlayerPanel::kMenuStop, 0), 0);
-  EXPECT_EQ(panel->Input(kWindow, os::WM_COMMAND, PlayerPanel::kMenuOpenFiles, 0), 0);
-  EXPECT_EQ(panel->Input(kWindow, os::WM_COMMAND, 40021, 0), 0);  // the globe's: not ours
+  EXPECT_TRUE(panel->Command(kWindow, PlayerPanel::kMenuStop));
+  EXPECT_TRUE(panel->Command(kWindow, PlayerPanel::kMenuOpenFiles));
+  EXPECT_FALSE(panel->Command(kWindow, 40021));  // the globe's: not ours
   EXPECT_EQ(commands.calls, (std::vector<std::string>{"stop", "open 16962"}));
-  // Over the hot spot the command message is also taken, as every other message there.
   Move(66, 700);
-  EXPECT_EQ(panel->Input(kWindow, os::WM_COMMAND, PlayerPanel::kMenuHideButtons, 0), 1);
+  EXPECT_TRUE(panel->Command(kWindow, PlayerPanel::kMenuHideButtons));
   EXPECT_FALSE(panel->ButtonsShown());
-  const os::Message key = os::EncodeInput(os::KeyDownInput('A'));
-  EXPECT_EQ(panel->Input(kWindow, key.message, key.wParam, key.lParam), 1);
+  // Over the hot spot a key is taken, as every other input there.
+  EXPECT_EQ(panel->Input(kWindow, os::KeyDownInput('A')), 1);
 }
 
 // ---- Record ----

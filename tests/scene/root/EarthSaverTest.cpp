@@ -32,9 +32,13 @@ class FakePart : public ScenePart {
   FakePart(std::string name, const char* tag) : name_(std::move(name)), tag_(tag) { g_log.push_back("new " + name_); }
   ~FakePart() override { g_log.push_back("delete " + name_); }
   void Draw(gfx::Device&, float) override { g_log.push_back("draw " + name_); }
-  os::LResult Input(gfx::WindowHandle, uint32_t message, os::WParam, os::LParam) override {
+  os::LResult Input(gfx::WindowHandle, const os::InputMessage& input) override {
     g_log.push_back("input " + name_);
-    return consumes == message ? 1 : 0;
+    return consumes == os::EncodeInput(input).message ? 1 : 0;
+  }
+  bool Command(gfx::WindowHandle, uint32_t id) override {
+    g_log.push_back("command " + name_);
+    return id == commandId;
   }
   void Save(record::Writer& w) override {
     if (writesNothing) return;
@@ -51,7 +55,8 @@ class FakePart : public ScenePart {
   const char* Tag() const override { return tag_; }
 
   uint32_t value = 0;
-  uint32_t consumes = 0;  // the message it consumes
+  uint32_t consumes = 0;   // the message it consumes
+  uint32_t commandId = 0;  // the command it knows
   bool writesNothing = false;
 
  private:
@@ -99,7 +104,8 @@ struct SceneFixture : ::testing::Test {
       f.widgetManager = [](const SceneContext&) {
         auto p = std::make_unique<FakePart>("widgets", "savecbuttons");
         g_widgets = p.get();
-        return p;
+        // The fake stands in for the manager only as a part; its pointer marks "made first".
+        return ScenePartFactories::WidgetManager{std::move(p), reinterpret_cast<CButtons*>(g_widgets)};
       };
     if (globe)
       f.globe = [widgets](const SceneContext& c) {
@@ -209,6 +215,18 @@ TEST_F(SceneFixture, InputFollowsTheCaptureState) {
   // The tracker sees every message.
   scene.Input(0, os::WM_LBUTTONDOWN, 0, 0);
   EXPECT_TRUE(MouseTracker().flags & CMouseTracker::kLeftDown);
+
+  // A command takes its own path, whatever holds the capture: widgets, panel, globe in turn
+  // until one knows it. Messages that are not input reach no part.
+  g_panel->commandId = 40088;
+  scene::CaptureState() = scene::kCaptureGlobe;
+  g_log.clear();
+  EXPECT_EQ(scene.Input(0, os::WM_COMMAND, 40088, 0), 1);
+  EXPECT_EQ(scene.Input(0, os::WM_COMMAND, 40021, 0), 0);
+  EXPECT_EQ(scene.Input(0, os::WM_NULL, 0, 0), 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"command widgets", "command panel", "command widgets", "command panel",
+                                             "command globe"}));
+  EXPECT_EQ(scene::CaptureState(), scene::kCaptureGlobe);
 
   // Absent parts: the state stays and 0 is returned.
   InstallFactories(false, false, false);
