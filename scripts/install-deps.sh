@@ -12,7 +12,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format
   # platform layer
   qt6-base-dev libqt6opengl6-dev libsdl2-dev libjpeg62-turbo-dev libgl-dev libegl-dev
-  libxcb1-dev libgl1-mesa-dri xvfb xauth x11-xserver-utils x11-apps fonts-liberation
+  libxcb1-dev libgl1-mesa-dri xvfb xauth x11-xserver-utils x11-apps xdotool fonts-liberation
   # audio fixtures and reference decoders
   lame twolame shineenc mjpegtools mpg123 madplay sox libsox-fmt-mp3 eyed3
   # data pipeline
