@@ -30,6 +30,11 @@ int ProgramMain(const std::string& programPath, const std::string& arguments, En
     if (platform.hooks.uninstallDialog) platform.hooks.uninstallDialog(*windows);
     return 0;
   }
+  // A second viewer brings the first to the front instead of running beside it (both would
+  // play the music and write the same state file).
+  if (platform.claimViewer && ParseMode(FullCommandLine(programPath, arguments)).mode == RunMode::Viewer &&
+      !platform.claimViewer())
+    return 0;
 
   const bool graphicsLibrary =
       platform.libraryAvailable ? platform.libraryAvailable("D3D8.DLL") : os::LibraryAvailable("D3D8.DLL");

@@ -23,6 +23,9 @@ struct EntryPlatform {
   ShellHooks hooks;
   // Value of XSCREENSAVER_WINDOW, or null.
   const char* hostWindowEnv = nullptr;
+  // Viewer mode, once the window system runs: false when a viewer already runs on this display
+  // (it was brought to the front and this start ends). Unset: no check.
+  std::function<bool()> claimViewer;
   // Automation: frames to draw before closing (0 = run normally) and the screenshot path.
   int automationFrames = 0;
   std::string screenshotPath;

@@ -260,6 +260,10 @@ HResult CSaverShell::RunFrame() {
           ReleaseVolatile();
           unit.restored = false;
         }
+        // A window's back buffer and the screen it projects take the window's size again (it
+        // was resized).
+        if (unit.params.windowed) unit.params.backBufferWidth = unit.params.backBufferHeight = 0;
+        if (!fullScreen_ && windows_ && mainWindow_) screenRect_ = unionRect_ = windows_->GetClientRect(mainWindow_);
         const bool firstAttempt = gfx::Succeeded(unit.device->Reset(unit.params));
         if (!firstAttempt && gfx::Failed(unit.device->Reset(unit.params))) return gfx::kOk;
         SelectUnit(i);

@@ -11,6 +11,7 @@
 #include "platform/os/HugePageHeap.h"
 #include "platform/os/System.h"
 #include "platform/qt/QtPlatform.h"
+#include "platform/qt/ViewerInstance.h"
 #include "platform/qt/dialogs/QtDialogHost.h"
 #include "resources-data/dialogs/InstallDialogs.h"
 #include "shell/ModeParser.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     // The dialog reports success whatever happened; what failed goes to stderr.
     for (const std::string& failure : failures) std::fprintf(stderr, "uninstall: %s\n", failure.c_str());
   };
+  platform.claimViewer = [] { return platform::ClaimViewerInstance(); };
   platform.hostWindowEnv = std::getenv("XSCREENSAVER_WINDOW");
   platform.automationFrames = AutomationFrames();
   if (const char* shot = std::getenv("VELDARIS_SCREENSHOT")) platform.screenshotPath = shot;

@@ -377,8 +377,9 @@ GLuint GlDevice::Target() const { return direct_ ? context_->defaultFramebufferO
 bool GlDevice::CreateBackBuffer() {
   const auto w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
   // A back buffer the size of the window is the window's own: copying a separate one onto it
-  // costs the software renderer a few milliseconds a frame.
-  direct_ = CanDrawIntoWindow();
+  // costs the software renderer a few milliseconds a frame. Once the window was resized, the
+  // software renderer's window buffer can lag behind the new size: a separate one is safer.
+  direct_ = !windowResized_ && CanDrawIntoWindow();
   if (direct_) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, Target());
   } else if (!CreateOffscreenBuffer(w, h)) {
@@ -416,6 +417,16 @@ void GlDevice::ReleaseBackBuffer() {
   if (depthBuffer_) gl_.DeleteRenderbuffers(1, &depthBuffer_);
   fbo_ = colorBuffer_ = depthBuffer_ = 0;
   direct_ = false;
+}
+
+HResult GlDevice::TestCooperativeLevel() {
+  if (!params_.windowed || !window_) return kOk;
+  const QSize s = window_->size();
+  if (s.width() <= 0 || s.height() <= 0) return kOk;  // hidden or minimised: keep the buffer
+  const bool resized =
+      uint32_t(s.width()) != params_.backBufferWidth || uint32_t(s.height()) != params_.backBufferHeight;
+  if (resized) windowResized_ = true;
+  return resized ? kDeviceNotReset : kOk;
 }
 
 HResult GlDevice::Reset(PresentParameters& params) {

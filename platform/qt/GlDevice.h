@@ -28,7 +28,8 @@ class GlDevice : public gfx::Device {
                         std::unique_ptr<gfx::Device>* out);
   ~GlDevice() override;
 
-  HResult TestCooperativeLevel() override { return gfx::kOk; }
+  // A window whose size no longer matches its back buffer needs a reset (to the new size).
+  HResult TestCooperativeLevel() override;
   HResult Reset(gfx::PresentParameters& params) override;
   HResult Present() override;
   uint32_t GetAvailableTextureMem() override { return textureMemory_; }
@@ -168,6 +169,7 @@ class GlDevice : public gfx::Device {
   GlFunctions gl_;
   GLuint fbo_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
   bool direct_ = false;
+  bool windowResized_ = false;  // the window changed size since the device was made
   // Something was drawn into the window's back buffer since the last swap.
   bool unshown_ = false;
   gfx::PresentParameters params_;

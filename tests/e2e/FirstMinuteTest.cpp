@@ -247,4 +247,37 @@ TEST(FirstMinute, ADamagedStateFileLeavesTheWidgetsAtTheirFirstPlaces) {
   EXPECT_EQ(v.WaitForExit(60), 0);
 }
 
+TEST(FirstMinute, ASecondViewerBringsTheFirstToTheFrontAndEnds) {
+  LiveViewer v(1280, 800);
+  START_OR_SKIP(v);
+  const unsigned long first = v.Window();
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(v.RunAnother({"/t"}, 60), 0) << "the second viewer did not end";
+  EXPECT_TRUE(v.Running()) << "the first viewer ended";
+  EXPECT_EQ(v.FocusedWindow(), first);
+  v.Key("Escape");
+  EXPECT_EQ(v.WaitForExit(60), 0);
+}
+
+TEST(FirstMinute, AResizedWindowRendersAtItsNewSizeAndShape) {
+  LiveViewer v(1280, 800);
+  // Over Africa at noon: the whole disc is lit, so its outline shows against the stars.
+  START_OR_SKIP(v, {"/t"}, {{"VELDARIS_VIEW", "20,0,20000"}});
+  v.ResizeWindow(800, 600);
+  const Picture shot = v.SettledScreenshot(30);
+  v.Keep(shot, "resized-800x600");
+  // Rows and columns crossing the globe in the middle of the window, away from the tool bar,
+  // labels and clock (stars add a few pixels at most).
+  auto globe = [](Rgb c) { return c.r + c.g + c.b > 150 && (c.b > 70 || c.g > 70); };
+  int rows = 0, columns = 0;
+  for (uint32_t y = 60; y < 540; ++y) rows += CountPixels(shot, 180, y, 780, y + 1, globe) > 30;
+  for (uint32_t x = 180; x < 780; ++x) columns += CountPixels(shot, x, 60, x + 1, 540, globe) > 30;
+  ASSERT_GT(rows, 100);
+  EXPECT_NEAR(double(columns) / double(rows), 1.0, 0.08) << "the picture is stretched";
+  // Nothing of the scene outside the new window.
+  EXPECT_LT(CountPixels(shot, 820, 0, 1280, 800, globe), 50);
+  v.Key("Escape");
+  EXPECT_EQ(v.WaitForExit(60), 0);
+}
+
 }  // namespace

@@ -33,25 +33,27 @@ uint32_t Be32(const std::string& d, size_t at) {
          uint32_t(uint8_t(d[at + 3]));
 }
 
-// An xwd dump of a 24/32-bit screen as RGB.
+// An xwd dump of a 24-bit screen (32 or 24 bits per pixel) as RGB.
 Picture FromXwd(const std::string& d) {
   Picture p;
   const uint32_t header = Be32(d, 0), width = Be32(d, 16), height = Be32(d, 20), byteOrder = Be32(d, 28);
   const uint32_t bitsPerPixel = Be32(d, 44), bytesPerLine = Be32(d, 48), colours = Be32(d, 76);
   const size_t start = size_t(header) + size_t(colours) * 12;
-  if (bitsPerPixel != 32 || width == 0 || height == 0 || width > 16384 || height > 16384) return p;
-  if (start + size_t(bytesPerLine) * height > d.size() || bytesPerLine < width * 4) return p;
+  const uint32_t step = bitsPerPixel / 8;
+  if ((step != 3 && step != 4) || width == 0 || height == 0 || width > 16384 || height > 16384) return p;
+  if (start + size_t(bytesPerLine) * height > d.size() || bytesPerLine < width * step) return p;
   p.width = width;
   p.height = height;
   p.rgb.resize(size_t(width) * height * 3);
   for (uint32_t y = 0; y < height; ++y)
     for (uint32_t x = 0; x < width; ++x) {
-      const uint8_t* px = reinterpret_cast<const uint8_t*>(d.data()) + start + size_t(y) * bytesPerLine + x * 4;
+      const uint8_t* px = reinterpret_cast<const uint8_t*>(d.data()) + start + size_t(y) * bytesPerLine + x * step;
       uint8_t* out = &p.rgb[(size_t(y) * width + x) * 3];
-      if (byteOrder == 0) {  // LSB first: B G R X
+      if (byteOrder == 0) {  // LSB first: B G R (X)
         out[0] = px[2], out[1] = px[1], out[2] = px[0];
-      } else {
-        out[0] = px[1], out[1] = px[2], out[2] = px[3];
+      } else {  // MSB first: (X) R G B
+        const uint8_t* rgb = px + step - 3;
+        out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
       }
     }
   return p;
