@@ -26,6 +26,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
 #include "resources/Record.h"
+#include "scene/Planet.h"
 
 class CFontTexture;
 class CViewFrustum;
@@ -40,7 +41,7 @@ class TerrainEngine;
 
 class CGlobe : public ICameraOwner {
  public:
-  static constexpr float kRadius = 63.71f;
+  static constexpr float kRadius = scene::planet::kRadius;
   static constexpr float kFar = 1.2e6f;
   static constexpr const char* kRecordTag = "savecglobe";
   static constexpr uint32_t kHideToolBars = 40020, kClear = 40021, kShowToolBars = 40023;
