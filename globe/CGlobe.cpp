@@ -13,6 +13,7 @@
 #include "globe/terrain/TerrainEngine.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "scene/CViewFrustum.h"
+#include "scene/Perspective.h"
 #include "scene/SceneSwitches.h"
 
 using namespace globe;
@@ -30,15 +31,12 @@ uint32_t ColorRefToArgb(uint32_t colorref, int alpha) {
   return uint32_t(alpha & 0xFF) << 24 | (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
 }
 
-// Symmetric projection whose smaller side spans 2 atan(0.5), from the device's viewport.
+// The scene's perspective over the device's whole viewport.
 Matrix4 ViewportProjection(gfx::Device* device, float zNear, float zFar) {
   gfx::Viewport vp;
   device->GetViewport(&vp);
-  const float w = float(std::max<uint32_t>(vp.width, 1)), h = float(std::max<uint32_t>(vp.height, 1));
-  const float m = std::min(w, h);
-  const float t = std::tan(0.78539f) * zNear;
-  return MatrixPerspectiveOffCenterLH(t * (-w / 2) / m, t * (w / 2) / m, t * (-h / 2) / m, t * (h / 2) / m, zNear,
-                                      zFar);
+  const gfx::Rect all{0, 0, int32_t(std::max<uint32_t>(vp.width, 1)), int32_t(std::max<uint32_t>(vp.height, 1))};
+  return scene::Perspective(all, all, zNear, zFar);
 }
 
 void DefaultSky(astro::SkyState* out) { *out = astro::ComputeSkyNow(true); }
