@@ -8,6 +8,7 @@
 #include "globe/LatLonGrid.h"
 #include "globe/astro/Astronomy.h"
 #include "globe/land/OceanGrid.h"
+#include "globe/sky/Atmosphere.h"
 #include "globe/sky/CMoon.h"
 #include "globe/sky/SkyMask.h"
 #include "globe/surface/PatchMesh.h"
@@ -23,7 +24,6 @@ using namespace globe;
 namespace {
 
 constexpr float kSunDistance = 1.2e5f;
-constexpr int kHaloSteps = 64, kHaloRings = 8;
 constexpr float kSkyNear = 100.0f;
 
 uint32_t ColorRefToArgb(uint32_t colorref, int alpha) {
@@ -121,10 +121,8 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   moon_ = std::make_unique<CMoon>(loadImage);
   lineColour_ = ColorRefToArgb(config.lineColour, lineOpacity_);
   grid_ = std::make_unique<LatLonGrid>(device, kRadius, lineColour_);
-  glow_ = GlowDisc(kRadius, 0.5f, 64);
+  atmosphere_ = std::make_unique<Atmosphere>(kRadius);
   skyMask_ = std::make_unique<SkyMask>(kRadius, kSkyNear);
-  // Its indices are fixed; its vertices follow the camera distance every frame.
-  halo_ = HaloMesh(kHaloSteps, kHaloRings);
 
   material_.diffuse = {1, 1, 1, 1};
   material_.ambient = {0.4f, 0.4f, 0.8f, 0.5f};
@@ -238,13 +236,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   device->SetRenderState(gfx::RenderState::Lighting, sw.dayNight ? 1 : 0);
   if (!opaque_) {
     if (lineOpacity_ > 15) grid_->Draw(device, earthAngle_, true);
-    gfx::ScopedRenderStates glow(*device);
-    glow.Set(gfx::RenderState::CullMode, gfx::kCullNone);
-    glow.Set(gfx::RenderState::Lighting, 0);
-    device->SetTexture(0, nullptr);
-    device->SetVertexShader(gfx::kFvfColor);
-    device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
-    DrawMesh(device, glow_);
+    atmosphere_->DrawGlow(device, eye);
   }
 
   if (sw.wireFrame) device->SetRenderState(gfx::RenderState::FillMode, gfx::kFillWireframe);
@@ -282,17 +274,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   distance_->Draw(device, lookLongitude_, lookLatitude_, lookValid_, font_, dist);
 
-  ShapeHalo(halo_, kHaloSteps, kHaloRings, kRadius, dist);
-  device->SetVertexShader(gfx::kFvfGlobeLit);
-  device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
-  device->SetTexture(0, nullptr);
-  gfx::ScopedRenderStates halo(*device);
-  halo.Set(gfx::RenderState::SpecularEnable, 1);
-  halo.Set(gfx::RenderState::CullMode, gfx::kCullNone);
-  // The centre fan is fully transparent: only the ring bands are worth their fill.
-  device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(halo_.vertices.size()),
-                                 halo_.TriangleCount() - kHaloSteps, halo_.indices.data() + 3 * kHaloSteps,
-                                 gfx::Format::Index16, halo_.vertices.data(), sizeof(LitVertex));
+  atmosphere_->DrawHalo(device, eye);
 }
 
 int CGlobe::Message(os::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {

@@ -35,6 +35,7 @@ namespace astro {
 struct SkyState;
 }
 namespace globe {
+class Atmosphere;
 class CMoon;
 class LandHeights;
 class LatLonGrid;
@@ -174,8 +175,7 @@ class CGlobe : public ICameraOwner {
   std::unique_ptr<globe::CMoon> moon_;
   std::unique_ptr<globe::LatLonGrid> grid_;
   std::unique_ptr<globe::SkyMask> skyMask_;
-  globe::Mesh<globe::ColorVertex> glow_;
-  globe::Mesh<globe::LitVertex> halo_;
+  std::unique_ptr<globe::Atmosphere> atmosphere_;
 
   bool lookValid_ = false;
   float lookLongitude_ = 0, lookLatitude_ = 0;
