@@ -1,7 +1,7 @@
 #pragma once
-// The latitude/longitude grid on the globe: meridians every 10 degrees and parallels every 10
-// degrees (the equator pale yellow) as thin ribbons with a soft-edged band texture, and a copy
-// of each facing inwards for the far side, seen through a see-through globe.
+// The latitude/longitude grid on the globe: thin ribbons with a soft-edged band texture, the
+// parallels every 10 degrees (the equator pale yellow) and the meridians every 10 degrees; the
+// far side, seen through a see-through globe, has inward-facing copies (32 meridians there).
 #include <cstdint>
 #include <memory>
 
