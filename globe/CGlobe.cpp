@@ -3,81 +3,47 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "globe/GlobeSettingsSource.h"
+#include "globe/LatLonGrid.h"
 #include "globe/astro/Astronomy.h"
 #include "globe/land/OceanGrid.h"
-#include "globe/surface/GpuTextures.h"
+#include "globe/sky/Atmosphere.h"
+#include "globe/sky/CMoon.h"
+#include "globe/sky/SkyMask.h"
+#include "globe/surface/PatchMesh.h"
 #include "globe/terrain/LandHeights.h"
 #include "globe/terrain/TerrainEngine.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "scene/CViewFrustum.h"
+#include "scene/Perspective.h"
 #include "scene/SceneSwitches.h"
 
 using namespace globe;
 
 namespace {
 
-constexpr float kMoonRadius = 69.52f;
-constexpr float kMoonDistance = 3800;
 constexpr float kSunDistance = 1.2e5f;
-constexpr int kHaloSteps = 64, kHaloRings = 8;
-constexpr int kSkyMaskSteps = 48;
 constexpr float kSkyNear = 100.0f;
 
 uint32_t ColorRefToArgb(uint32_t colorref, int alpha) {
   return uint32_t(alpha & 0xFF) << 24 | (colorref & 0xFF) << 16 | (colorref & 0xFF00) | (colorref >> 16 & 0xFF);
 }
 
-// Symmetric projection whose smaller side spans 2 atan(0.5), from the device's viewport.
+// The scene's perspective over the device's whole viewport.
 Matrix4 ViewportProjection(gfx::Device* device, float zNear, float zFar) {
   gfx::Viewport vp;
   device->GetViewport(&vp);
-  const float w = float(std::max<uint32_t>(vp.width, 1)), h = float(std::max<uint32_t>(vp.height, 1));
-  const float m = std::min(w, h);
-  const float t = std::tan(0.78539f) * zNear;
-  return MatrixPerspectiveOffCenterLH(t * (-w / 2) / m, t * (w / 2) / m, t * (-h / 2) / m, t * (h / 2) / m, zNear,
-                                      zFar);
+  const gfx::Rect all{0, 0, int32_t(std::max<uint32_t>(vp.width, 1)), int32_t(std::max<uint32_t>(vp.height, 1))};
+  return scene::Perspective(all, all, zNear, zFar);
 }
 
 void DefaultSky(astro::SkyState* out) { *out = astro::ComputeSkyNow(true); }
 
-template <typename Vertex>
-void DrawMesh(gfx::Device* device, const Mesh<Vertex>& mesh) {
-  device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(mesh.vertices.size()),
-                                 mesh.TriangleCount(), mesh.indices.data(), gfx::Format::Index16, mesh.vertices.data(),
-                                 sizeof(Vertex));
-}
-
-// `count` copies of a mesh turned about y by -k x 2 pi / count (k = 0..count-1), in one mesh.
-Mesh<LitVertex> TurnedCopies(const Mesh<LitVertex>& mesh, int count) {
-  Mesh<LitVertex> all;
-  all.vertices.reserve(mesh.vertices.size() * size_t(count));
-  all.indices.reserve(mesh.indices.size() * size_t(count));
-  for (int k = 0; k < count; ++k) {
-    const Matrix4 turn = MatrixRotationY(-(k * kTwoPi / count));
-    const uint16_t base = uint16_t(all.vertices.size());
-    for (LitVertex v : mesh.vertices) {
-      v.position = Vec3TransformCoord(v.position, turn);
-      v.normal = Vec3TransformNormal(v.normal, turn);
-      all.vertices.push_back(v);
-    }
-    for (uint16_t i : mesh.indices) all.indices.push_back(uint16_t(base + i));
-  }
-  return all;
-}
-
 }  // namespace
 
 CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, const GlobeConfig& config)
-    : projection_(around.projection),
-      windows_(around.windows),
-      frustum_(around.frustum),
-      columns_(columns),
-      rows_(rows),
-      quads_(quads),
-      font_(around.font) {
+    : projection_(around.projection), windows_(around.windows), frustum_(around.frustum), font_(around.font) {
   gfx::Device* device = around.device;
   flags_ = config.flags;
   oceanOpacity_ = std::clamp(config.oceanOpacity, 0, 255);
@@ -149,57 +115,14 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
         },
         surfaceTiles_->FinestLevel());
   } else {
-    BuildPatchBuffers(device);
+    patches_ = std::make_unique<PatchMesh>(device, kRadius, columns, rows, quads);
   }
 
-  moonTexture_ = loadImage("pack\\moon.jpg");
-  moon_ = SpherePatches(kMoonRadius, 1, 1, 16);
-
+  moon_ = std::make_unique<CMoon>(loadImage);
   lineColour_ = ColorRefToArgb(config.lineColour, lineOpacity_);
-  meridian_ = MeridianRibbon(kRadius, 0.5f, 64, lineColour_);
-  meridianFar_ = FarSideCopy(meridian_);
-  meridians_ = TurnedCopies(meridian_, 36);
-  meridiansFar_ = TurnedCopies(meridianFar_, 32);
-  rings_ = ParallelRings(kRadius, 0.5f, 128, 18, lineColour_);
-  ringsFar_ = FarSideCopy(rings_);
-  lineTexture_ = MakeLineTexture(device);
-  glow_ = GlowDisc(kRadius, 0.5f, 64);
-  // Unit disc, black and opaque; scaled to the silhouette every frame.
-  skyMask_.vertices.push_back({{0, 0, 0}, 0xFF000000});
-  for (int k = 0; k < kSkyMaskSteps; ++k) {
-    const float t = kTwoPi * k / kSkyMaskSteps;
-    skyMask_.vertices.push_back({{std::cos(t), std::sin(t), 0}, 0xFF000000});
-  }
-  for (int k = 0; k < kSkyMaskSteps; ++k)
-    for (int i : {0, 1 + k, 1 + (k + 1) % kSkyMaskSteps}) skyMask_.indices.push_back(uint16_t(i));
-
-  // Lunar-eclipse shadow: dark centre and inner ring, transparent outer ring, in the plane x = 0.
-  moonShadow_.vertices.push_back({{0, 0, 0}, 0xD0000000});
-  for (int k = 0; k < 32; ++k) {
-    const float a = k * kPi / 16;
-    for (float r : {1.5f * 0.8f * kMoonRadius, 1.5f * kMoonRadius})
-      moonShadow_.vertices.push_back(
-          {{0, r * std::cos(a), r * std::sin(a)}, r < 1.5f * kMoonRadius ? 0xD0000000u : 0x00000000u});
-  }
-  for (int k = 0; k < 32; ++k) {
-    const uint16_t i0 = uint16_t(1 + 2 * k), o0 = uint16_t(2 + 2 * k);
-    const uint16_t i1 = uint16_t(1 + 2 * ((k + 1) % 32)), o1 = uint16_t(2 + 2 * ((k + 1) % 32));
-    for (uint16_t i : {uint16_t(0), i0, i1, i0, o0, i1, i1, o0, o1}) moonShadow_.indices.push_back(i);
-  }
-
-  // Halo indices are fixed; its vertices follow the camera distance every frame.
-  halo_.vertices.resize(1 + kHaloSteps * kHaloRings);
-  for (int s = 0; s < kHaloSteps; ++s) {
-    const int n = (s + 1) % kHaloSteps;
-    for (uint16_t i : {uint16_t(0), uint16_t(1 + n * kHaloRings), uint16_t(1 + s * kHaloRings)})
-      halo_.indices.push_back(i);
-  }
-  for (int ring = 0; ring + 1 < kHaloRings; ++ring)
-    for (int s = 0; s < kHaloSteps; ++s) {
-      const int n = (s + 1) % kHaloSteps;
-      const uint16_t a0 = uint16_t(1 + s * kHaloRings + ring), a1 = uint16_t(1 + n * kHaloRings + ring);
-      for (uint16_t i : {a0, a1, uint16_t(a0 + 1), uint16_t(a0 + 1), a1, uint16_t(a1 + 1)}) halo_.indices.push_back(i);
-    }
+  grid_ = std::make_unique<LatLonGrid>(device, kRadius, lineColour_);
+  atmosphere_ = std::make_unique<Atmosphere>(kRadius);
+  skyMask_ = std::make_unique<SkyMask>(kRadius, kSkyNear);
 
   material_.diffuse = {1, 1, 1, 1};
   material_.ambient = {0.4f, 0.4f, 0.8f, 0.5f};
@@ -216,38 +139,7 @@ const TerrainHeights& CGlobe::Heights() const {
   return *landHeights_;
 }
 
-void CGlobe::BuildPatchBuffers(gfx::Device* device) {
-  if (!device) return;
-  const Mesh<LitVertex> patches = SpherePatches(kRadius, columns_, rows_, quads_);
-  patchPositions_.clear();
-  for (const LitVertex& v : patches.vertices) patchPositions_.push_back(v.position);
-  const uint32_t perPatch = uint32_t((quads_ + 1) * (quads_ + 1));
-  const uint32_t vertexBytes = uint32_t(patches.vertices.size() * sizeof(LitVertex));
-  std::vector<uint16_t> indices;
-  for (int r = 0; r < rows_; ++r)
-    for (uint16_t i : patches.indices) indices.push_back(uint16_t(i + perPatch * r));
-  std::vector<uint16_t> reversed = indices;
-  ReverseWinding(reversed);
-  indices.insert(indices.end(), reversed.begin(), reversed.end());
-  const uint32_t indexBytes = uint32_t(indices.size() * 2);
-  if (gfx::Failed(device->CreateVertexBuffer(vertexBytes, gfx::kUsageDynamic | gfx::kUsageWriteOnly, gfx::kFvfGlobeLit,
-                                             gfx::Pool::Default, &patchVertices_)) ||
-      gfx::Failed(device->CreateIndexBuffer(indexBytes, gfx::kUsageDynamic | gfx::kUsageWriteOnly, gfx::Format::Index16,
-                                            gfx::Pool::Default, &patchIndices_))) {
-    patchVertices_.reset();
-    patchIndices_.reset();
-    return;
-  }
-  void* data = nullptr;
-  if (gfx::Succeeded(patchVertices_->Lock(0, 0, &data, 0)) && data) {
-    std::memcpy(data, patches.vertices.data(), vertexBytes);
-    patchVertices_->Unlock();
-  }
-  if (gfx::Succeeded(patchIndices_->Lock(0, 0, &data, 0)) && data) {
-    std::memcpy(data, indices.data(), indexBytes);
-    patchIndices_->Unlock();
-  }
-}
+bool CGlobe::MoonShadowDrawn() const { return moon_->ShadowDrawn(); }
 
 bool CGlobe::RayLookPoint(const Vector3& p, const Vector3& d, float r, float earthAngle, float* longitude,
                           float* latitude) {
@@ -270,119 +162,7 @@ bool CGlobe::RayLookPoint(const Vector3& p, const Vector3& d, float r, float ear
 }
 
 bool CGlobe::LunarEclipse(float sunAzimuth, float sunDeclination, float moonAzimuth, float moonDeclination) {
-  if (std::fabs(moonDeclination + sunDeclination) * 4 >= 0.08f) return false;
-  const float opposite = WrapPi(sunAzimuth - moonAzimuth + kPi) * 4;
-  return opposite > -0.08f && opposite < 0.08f;
-}
-
-Matrix4 CGlobe::FacingCamera(const Vector3& eye) const {
-  // Turns a mesh lying in the plane z = 0 so that its -z side faces the camera.
-  const float dist = std::max(Vec3Length(eye), 1e-6f);
-  const float elevation = std::asin(std::clamp(eye.y / dist, -1.0f, 1.0f));
-  const float azimuth = std::atan2(eye.z, eye.x);
-  return MatrixRotationX(elevation) * MatrixRotationY(-kPi / 2 - azimuth);
-}
-
-void CGlobe::BuildHalo(float dist) {
-  const float r = kRadius;
-  halo_.vertices[0] = {{0, 0, 0}, {0, 0, -1}, 0x0000000F, 0, 0};
-  float lastZ = 0;
-  for (int ring = 1; ring <= kHaloRings; ++ring) {
-    float radius, z;
-    uint32_t colour;
-    if (ring < kHaloRings) {
-      // Silhouette circle of a shell just inside the globe, as seen from the camera.
-      const float shell = std::min(0.95f + ring / 120.0f, 1.0f) * r;
-      const float d = std::max(dist, shell * 1.0001f);
-      radius = shell * std::sqrt(d * d - shell * shell) / d;
-      z = -shell * shell / d;
-      lastZ = z;
-      colour = uint32_t((ring - 1) * 0x24) << 24 | 0xDDDDFF;
-    } else {
-      const float above = std::sqrt(std::max(dist * dist - r * r, 0.0f));
-      radius = (1.01f + 0.005f * above / r) * r;
-      z = lastZ;
-      colour = 0x000080FF;
-    }
-    for (int s = 0; s < kHaloSteps; ++s) {
-      const float t = kTwoPi * s / kHaloSteps;
-      LitVertex& v = halo_.vertices[1 + s * kHaloRings + (ring - 1)];
-      v.position = {radius * std::cos(t), radius * std::sin(t), z};
-      v.normal = {std::cos(t), std::sin(t), 0};
-      v.diffuse = colour;
-      v.u = v.v = 0;
-    }
-  }
-}
-
-void CGlobe::DrawMoon(gfx::Device* device, const astro::SkyState& sky) {
-  const float a = float(sky.moonAzimuth);
-  const float dec = float(sky.moonEquatorial.declination * kDegToRad);
-  const Vector3 pos{kMoonDistance * std::cos(dec) * std::cos(a), kMoonDistance * std::sin(dec),
-                    kMoonDistance * std::cos(dec) * std::sin(a)};
-  device->SetRenderState(gfx::RenderState::Lighting, scene::Switches().dayNight ? 1 : 0);
-  device->SetVertexShader(gfx::kFvfGlobeLit);
-  device->SetTexture(0, moonTexture_.get());
-  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-a) * MatrixTranslation(pos.x, pos.y, pos.z));
-  {
-    // A closed sphere drawn without depth test needs its back faces culled.
-    gfx::ScopedRenderStates states(*device);
-    states.Set(gfx::RenderState::CullMode, gfx::kCullCcw);
-    DrawMesh(device, moon_);
-  }
-
-  moonShadowDrawn_ = LunarEclipse(float(sky.sunAzimuth), float(sky.sun.declination * kDegToRad), a, dec);
-  if (!moonShadowDrawn_) return;
-  device->SetTexture(0, nullptr);
-  device->SetRenderState(gfx::RenderState::Lighting, 0);
-  device->SetVertexShader(gfx::kFvfColor);
-  // Facing the Earth: the disc's plane normal turned to the moon's direction.
-  device->SetTransform(gfx::TransformState::World,
-                       MatrixRotationZ(dec) * MatrixRotationY(-a) * MatrixTranslation(pos.x, pos.y, pos.z));
-  DrawMesh(device, moonShadow_);
-}
-
-void CGlobe::DrawGrid(gfx::Device* device, bool farSide) {
-  device->SetTexture(0, lineTexture_.get());
-  device->SetVertexShader(gfx::kFvfGlobeLit);
-  // The line opacity lives in the vertex colour: modulate it with the texture's band alpha.
-  gfx::ScopedRenderStates states(*device);
-  states.SetStage(0, gfx::TextureStageState::AlphaOp, gfx::kTopModulate);
-  states.SetStage(0, gfx::TextureStageState::AlphaArg2, gfx::kTaDiffuse);
-  // 32 meridians 11.25 degrees apart behind, 36 every 10 degrees in front, turned with the Earth.
-  device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
-  DrawMesh(device, farSide ? meridiansFar_ : meridians_);
-  device->SetTransform(gfx::TransformState::World, MatrixIdentity());
-  DrawMesh(device, farSide ? ringsFar_ : rings_);
-}
-
-bool CGlobe::MaskSky(gfx::Device* device, const Vector3& eye, bool solid) {
-  // Only a solid globe seen from outside hides the sky completely.
-  uint32_t fill = gfx::kFillSolid;
-  device->GetRenderState(gfx::RenderState::FillMode, &fill);
-  const float dist = Vec3Length(eye);
-  if (!solid || dist <= kRadius * 1.001f || fill != gfx::kFillSolid || scene::Switches().wireFrame) return false;
-  // Every ray inside the silhouette cone meets the globe before it reaches a plane at D >= dist
-  // across the cone, so a disc there lies behind the visible surface. Slightly narrower than
-  // the cone, and beyond the sky's near plane.
-  const float sinA = kRadius / dist;
-  const float tanA = sinA / std::sqrt(1 - sinA * sinA);
-  const float depth = std::max(dist, kSkyNear * 1.05f);
-  const float radius = 0.985f * depth * tanA;
-  const Vector3 toCentre = Vec3Normalize(-eye);
-  const Vector3 centre = eye + toCentre * depth;
-  device->SetTransform(gfx::TransformState::World, MatrixScaling(radius, radius, radius) * FacingCamera(eye) *
-                                                       MatrixTranslation(centre.x, centre.y, centre.z));
-  device->SetTexture(0, nullptr);
-  device->SetVertexShader(gfx::kFvfColor);
-  device->SetRenderState(gfx::RenderState::Lighting, 0);
-  gfx::ScopedRenderStates states(*device);
-  states.Set(gfx::RenderState::AlphaBlendEnable, 0);
-  states.Set(gfx::RenderState::ZEnable, 1);
-  states.Set(gfx::RenderState::ZWriteEnable, 1);
-  states.Set(gfx::RenderState::ZFunc, gfx::kCmpAlways);
-  DrawMesh(device, skyMask_);
-  return true;
+  return CMoon::LunarEclipse(sunAzimuth, sunDeclination, moonAzimuth, moonDeclination);
 }
 
 void CGlobe::DrawSurface(gfx::Device* device) {
@@ -395,47 +175,7 @@ void CGlobe::DrawSurface(gfx::Device* device) {
     patchesDrawn_ = 0;
     return;
   }
-  if (!patchVertices_ || !patchIndices_) return;
-  device->SetVertexShader(gfx::kFvfGlobeLit);
-  device->SetStreamSource(0, patchVertices_.get(), sizeof(LitVertex));
-  device->SetIndices(patchIndices_.get(), 0);
-  // Smooth close views and no wrapped texels along the patch seams.
-  gfx::ScopedRenderStates states(*device);
-  states.SetStage(0, gfx::TextureStageState::MagFilter, gfx::kTexfLinear);
-  states.SetStage(0, gfx::TextureStageState::MinFilter, gfx::kTexfLinear);
-  states.SetStage(0, gfx::TextureStageState::AddressU, gfx::kTaddressClamp);
-  states.SetStage(0, gfx::TextureStageState::AddressV, gfx::kTaddressClamp);
-  const uint32_t perPatch = uint32_t((quads_ + 1) * (quads_ + 1)), indicesPerPatch = uint32_t(quads_ * quads_ * 6);
-  // With back faces culled, a patch turned wholly away from an outside camera draws nothing:
-  // skip it. A patch's flat cells lean by at most delta from the radius through any of their
-  // corners, so it is kept while some corner p has (p / R) . eye above R cos delta -
-  // |eye| (sin delta + 1 - cos delta).
-  uint32_t cull = gfx::kCullNone;
-  device->GetRenderState(gfx::RenderState::CullMode, &cull);
-  const Vector3 eye = camera_->Eye();
-  const float dist = Vec3Length(eye);
-  const bool skipAway = cull == gfx::kCullCcw && dist > kRadius && patchPositions_.size() >= size_t(perPatch) * rows_;
-  constexpr float kDelta = 0.1f;
-  const float keepAbove = kRadius * std::cos(kDelta) - dist * (std::sin(kDelta) + 1 - std::cos(kDelta));
-  patchesDrawn_ = 0;
-  for (int c = 0; c < columns_; ++c) {
-    const Matrix4 world = MatrixRotationY((kPi - earthAngle_) - c * kTwoPi / columns_);
-    device->SetTransform(gfx::TransformState::World, world);
-    // The eye in this column's model space (the world turn is a rotation: its transpose undoes it).
-    const Vector3 localEye = Vec3TransformNormal(eye, MatrixTranspose(world));
-    for (int r = 0; r < rows_; ++r) {
-      if (skipAway) {
-        float nearest = -1e30f;
-        for (uint32_t i = perPatch * r; i < perPatch * (r + 1); ++i)
-          nearest = std::max(nearest, Vec3Dot(patchPositions_[i], localEye));
-        if (nearest / kRadius <= keepAbove) continue;
-      }
-      ++patchesDrawn_;
-      device->SetTexture(0, r < PatchSurface::kRows && c < PatchSurface::kColumns ? surface_.Texture(r, c) : nullptr);
-      device->DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, perPatch * r, perPatch, indicesPerPatch * r,
-                                   indicesPerPatch / 3);
-    }
-  }
+  if (patches_) patchesDrawn_ = patches_->Draw(device, surface_, camera_->Eye(), earthAngle_);
 }
 
 void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
@@ -470,7 +210,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
     // The sky is the largest fill of the frame: pixels the solid globe will cover are masked in
     // the depth buffer first, and the sky and its sprites are tested against the mask without
     // writing depth.
-    skyMasked_ = MaskSky(device, eye, solid);
+    skyMasked_ = skyMask_->Draw(device, eye, solid, sw.wireFrame);
     {
       gfx::ScopedRenderStates skyDepth(*device);
       if (skyMasked_) {
@@ -484,7 +224,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
     if (skyMasked_) device->Clear(0, nullptr, gfx::kClearZBuffer, 0, 1.0f, 0);
     device->SetTexture(0, nullptr);
     sun_->Draw(device, float(sky.sunAzimuth), float(sky.sun.declination * kDegToRad), kSunDistance);
-    DrawMoon(device, sky);
+    moon_->Draw(device, sky, sw.dayNight);
   }
 
   const float zFar = (dist + kRadius) * 1.1f;
@@ -495,14 +235,8 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   // Left as the day/night switch has it for what follows.
   device->SetRenderState(gfx::RenderState::Lighting, sw.dayNight ? 1 : 0);
   if (!opaque_) {
-    if (lineOpacity_ > 15) DrawGrid(device, true);
-    gfx::ScopedRenderStates glow(*device);
-    glow.Set(gfx::RenderState::CullMode, gfx::kCullNone);
-    glow.Set(gfx::RenderState::Lighting, 0);
-    device->SetTexture(0, nullptr);
-    device->SetVertexShader(gfx::kFvfColor);
-    device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
-    DrawMesh(device, glow_);
+    if (lineOpacity_ > 15) grid_->Draw(device, earthAngle_, true);
+    atmosphere_->DrawGlow(device, eye);
   }
 
   if (sw.wireFrame) device->SetRenderState(gfx::RenderState::FillMode, gfx::kFillWireframe);
@@ -528,7 +262,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
     borders_.DrawOverlay(device, frustum_, opaque_);
   }
 
-  if (lineOpacity_ > 15) DrawGrid(device, false);
+  if (lineOpacity_ > 15) grid_->Draw(device, earthAngle_, false);
 
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   device->SetVertexShader(gfx::kFvfColorTex);
@@ -540,17 +274,7 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
   device->SetTransform(gfx::TransformState::World, MatrixRotationY(-earthAngle_));
   distance_->Draw(device, lookLongitude_, lookLatitude_, lookValid_, font_, dist);
 
-  BuildHalo(dist);
-  device->SetVertexShader(gfx::kFvfGlobeLit);
-  device->SetTransform(gfx::TransformState::World, FacingCamera(eye));
-  device->SetTexture(0, nullptr);
-  gfx::ScopedRenderStates halo(*device);
-  halo.Set(gfx::RenderState::SpecularEnable, 1);
-  halo.Set(gfx::RenderState::CullMode, gfx::kCullNone);
-  // The centre fan is fully transparent: only the ring bands are worth their fill.
-  device->DrawIndexedPrimitiveUP(gfx::PrimitiveType::TriangleList, 0, uint32_t(halo_.vertices.size()),
-                                 halo_.TriangleCount() - kHaloSteps, halo_.indices.data() + 3 * kHaloSteps,
-                                 gfx::Format::Index16, halo_.vertices.data(), sizeof(LitVertex));
+  atmosphere_->DrawHalo(device, eye);
 }
 
 int CGlobe::Input(os::WindowHandle window, const os::InputMessage& input) {

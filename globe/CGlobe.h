@@ -26,6 +26,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/os/WindowSystem.h"
 #include "resources/Record.h"
+#include "scene/Planet.h"
 
 class CFontTexture;
 class CViewFrustum;
@@ -34,13 +35,18 @@ namespace astro {
 struct SkyState;
 }
 namespace globe {
+class Atmosphere;
+class CMoon;
 class LandHeights;
+class LatLonGrid;
+class PatchMesh;
+class SkyMask;
 class TerrainEngine;
 }  // namespace globe
 
 class CGlobe : public ICameraOwner {
  public:
-  static constexpr float kRadius = 63.71f;
+  static constexpr float kRadius = scene::planet::kRadius;
   static constexpr float kFar = 1.2e6f;
   static constexpr const char* kRecordTag = "savecglobe";
   static constexpr uint32_t kHideToolBars = 40020, kClear = 40021, kShowToolBars = 40023;
@@ -122,7 +128,7 @@ class CGlobe : public ICameraOwner {
   globe::CDistance& Distance() const { return *distance_; }
   // The places, their markers and labels, and the windows built on them.
   CCity& Places() const { return *city_; }
-  bool MoonShadowDrawn() const { return moonShadowDrawn_; }
+  bool MoonShadowDrawn() const;
   // Whether the last frame masked the sky behind the globe.
   bool SkyMasked() const { return skyMasked_; }
   // Surface patches drawn in the last frame (those turned wholly away are skipped).
@@ -137,13 +143,7 @@ class CGlobe : public ICameraOwner {
                            float* latitude);
 
  private:
-  void BuildPatchBuffers(gfx::Device* device);
-  void BuildHalo(float dist);
-  void DrawMoon(gfx::Device* device, const astro::SkyState& sky);
-  void DrawGrid(gfx::Device* device, bool farSide);
   void DrawSurface(gfx::Device* device);
-  bool MaskSky(gfx::Device* device, const Vector3& eye, bool solid);
-  Matrix4 FacingCamera(const Vector3& eye) const;
 
   ProjectionFunction projection_;
   os::WindowSystem* windows_;
@@ -151,7 +151,6 @@ class CGlobe : public ICameraOwner {
   SkyFunction sky_ = nullptr;
   float altitudeScale_ = 100 * 1e-5f;
   float earthAngle_ = 0;
-  int columns_, rows_, quads_;
   uint32_t flags_ = 0;
   int oceanOpacity_ = 255, landOpacity_ = 255, lineOpacity_ = 0;
   uint32_t lineColour_ = 0;
@@ -173,24 +172,16 @@ class CGlobe : public ICameraOwner {
   std::unique_ptr<places::BorderOutlines> placeOutlines_;
   std::unique_ptr<CCity> city_;  // after the camera and borders it refers to
 
-  // Model-space positions of one column of patches, for skipping patches that face away.
-  std::vector<Vector3> patchPositions_;
-  std::unique_ptr<gfx::VertexBuffer> patchVertices_;
-  std::unique_ptr<gfx::IndexBuffer> patchIndices_;
-  std::unique_ptr<gfx::Texture> moonTexture_, lineTexture_;
-  globe::Mesh<globe::LitVertex> moon_;
-  globe::Mesh<globe::LitVertex> meridian_, meridianFar_, rings_, ringsFar_;
-  // All meridians of each side turned into place in the Earth-fixed frame: one draw each.
-  globe::Mesh<globe::LitVertex> meridians_, meridiansFar_;
-  globe::Mesh<globe::ColorVertex> glow_, moonShadow_;
-  // A disc in the globe's silhouette that keeps the sky from filling pixels the globe covers.
-  globe::Mesh<globe::ColorVertex> skyMask_;
-  globe::Mesh<globe::LitVertex> halo_;
+  // Draws the surface where there is no terrain engine (null with the engine).
+  std::unique_ptr<globe::PatchMesh> patches_;
+  std::unique_ptr<globe::CMoon> moon_;
+  std::unique_ptr<globe::LatLonGrid> grid_;
+  std::unique_ptr<globe::SkyMask> skyMask_;
+  std::unique_ptr<globe::Atmosphere> atmosphere_;
 
   bool lookValid_ = false;
   float lookLongitude_ = 0, lookLatitude_ = 0;
   bool opaque_ = true;
-  bool moonShadowDrawn_ = false;
   int patchesDrawn_ = 0;
   bool skyMasked_ = false;
 };

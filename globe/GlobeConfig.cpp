@@ -1,5 +1,6 @@
 #include "globe/GlobeConfig.h"
 
+#include "globe/settings/GlobeSettingsRecord.h"
 #include "resources/Record.h"
 
 namespace globe {
@@ -21,29 +22,30 @@ GlobeConfig GlobeConfig::Defaults() {
 }
 
 std::optional<GlobeConfig> GlobeConfig::FromSettingsRecord(const uint8_t* data, size_t size) {
-  constexpr size_t kMain = 156;
+  using R = GlobeSettingsRecord;
+  constexpr size_t kMain = R::kRecordSize;
   record::Reader r({data, size});
-  if (!r.Enter("saveconfigglobe") || r.Length() > size) return std::nullopt;
+  if (!r.Enter(R::kTag) || r.Length() > size) return std::nullopt;
   unsigned char main[kMain];
   if (!r.Raw(main, kMain)) return std::nullopt;
   auto word = [&](size_t at) { return base::Le32(main + at); };
-  if (word(4) != kMain) return std::nullopt;
+  if (word(R::kRecordSizeField) != kMain) return std::nullopt;
   auto clampInt = [&](size_t at, int lo, int hi) {
     const int32_t v = static_cast<int32_t>(word(at));
     return v < lo ? lo : v > hi ? hi : v;
   };
   GlobeConfig c;
-  c.flags = word(16) & 3;
-  for (int k = 0; k < 18; ++k) c.colours[k] = word(20 + 4 * k) & 0xFFFFFF;
-  c.landOpacity = clampInt(92, 0, 255);
-  c.oceanOpacity = clampInt(96, 0, 255);
-  c.lineColour = word(104) & 0xFFFFFF;
-  c.lineOpacity = clampInt(108, 0, 255);
-  c.amplify = clampInt(112, 1, 100);
-  c.nearKm = clampInt(124, 0, 1000000);
-  c.farKm = clampInt(128, 0, 1000000);
-  c.cameraMode = clampInt(132, 1, 3);
-  c.speed = clampInt(136, 0, 100);
+  c.flags = word(R::kFlags) & 3;
+  for (int k = 0; k < 18; ++k) c.colours[k] = word(R::kColours + 4 * size_t(k)) & 0xFFFFFF;
+  c.landOpacity = clampInt(R::kLandOpacity, 0, 255);
+  c.oceanOpacity = clampInt(R::kOceanOpacity, 0, 255);
+  c.lineColour = word(R::kLineColour) & 0xFFFFFF;
+  c.lineOpacity = clampInt(R::kLineOpacity, 0, 255);
+  c.amplify = clampInt(R::kAmplify, 1, 100);
+  c.nearKm = clampInt(R::kNear, 0, 1000000);
+  c.farKm = clampInt(R::kFar, 0, 1000000);
+  c.cameraMode = clampInt(R::kCameraMode, 1, 3);
+  c.speed = clampInt(R::kSpeed, 0, 100);
   return c;
 }
 

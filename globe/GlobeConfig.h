@@ -24,8 +24,9 @@ struct GlobeConfig {
 
   // A natural-looking theme for when no settings file supplies one.
   static GlobeConfig Defaults();
-  // From a stored "saveconfigglobe" record (length, tag, then the 156-byte main record);
-  // none when the tag, the lengths or the record size word do not fit.
+  // From a stored "saveconfigglobe" record (length, tag, then the 156-byte main record of
+  // settings/GlobeSettingsRecord.h); none when the tag, the lengths or the record size word do
+  // not fit.
   static std::optional<GlobeConfig> FromSettingsRecord(const uint8_t* data, size_t size);
 };
 

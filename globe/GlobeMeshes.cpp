@@ -123,9 +123,29 @@ Mesh<LitVertex> ParallelRings(float radius, float width, int segments, int bands
   return mesh;
 }
 
+Mesh<LitVertex> TurnedCopies(const Mesh<LitVertex>& mesh, int count) {
+  Mesh<LitVertex> all;
+  all.vertices.reserve(mesh.vertices.size() * size_t(count));
+  all.indices.reserve(mesh.indices.size() * size_t(count));
+  for (int k = 0; k < count; ++k) {
+    const Matrix4 turn = MatrixRotationY(-(k * kTwoPi / count));
+    const uint16_t base = uint16_t(all.vertices.size());
+    for (LitVertex v : mesh.vertices) {
+      v.position = Vec3TransformCoord(v.position, turn);
+      v.normal = Vec3TransformNormal(v.normal, turn);
+      all.vertices.push_back(v);
+    }
+    for (uint16_t i : mesh.indices) all.indices.push_back(uint16_t(base + i));
+  }
+  return all;
+}
+
 Mesh<ColorVertex> GlowDisc(float radius, float fraction, int segments) {
+  return FanDisc(radius, segments, uint32_t(int(fraction * 255.5f)) << 24 | 0xFFA060u);
+}
+
+Mesh<ColorVertex> FanDisc(float radius, int segments, uint32_t colour) {
   Mesh<ColorVertex> mesh;
-  const uint32_t colour = uint32_t(int(fraction * 255.5f)) << 24 | 0xFFA060u;
   mesh.vertices.push_back({{0, 0, 0}, colour});
   for (int k = 0; k < segments; ++k) {
     const float t = kTwoPi * k / segments;
@@ -138,6 +158,77 @@ Mesh<ColorVertex> GlowDisc(float radius, float fraction, int segments) {
     mesh.indices.push_back(uint16_t(1 + (k + 1) % segments));
   }
   return mesh;
+}
+
+Mesh<ColorVertex> ShadowDisc(float inner, float outer, uint32_t shade) {
+  Mesh<ColorVertex> mesh;
+  mesh.vertices.push_back({{0, 0, 0}, shade});
+  for (int k = 0; k < 32; ++k) {
+    const float a = k * kPi / 16;
+    for (float r : {inner, outer})
+      mesh.vertices.push_back({{0, r * std::cos(a), r * std::sin(a)}, r < outer ? shade : 0x00000000u});
+  }
+  for (int k = 0; k < 32; ++k) {
+    const uint16_t i0 = uint16_t(1 + 2 * k), o0 = uint16_t(2 + 2 * k);
+    const uint16_t i1 = uint16_t(1 + 2 * ((k + 1) % 32)), o1 = uint16_t(2 + 2 * ((k + 1) % 32));
+    for (uint16_t i : {uint16_t(0), i0, i1, i0, o0, i1, i1, o0, o1}) mesh.indices.push_back(i);
+  }
+  return mesh;
+}
+
+Mesh<LitVertex> HaloMesh(int steps, int rings) {
+  Mesh<LitVertex> halo;
+  halo.vertices.resize(size_t(1 + steps * rings));
+  for (int s = 0; s < steps; ++s) {
+    const int n = (s + 1) % steps;
+    for (uint16_t i : {uint16_t(0), uint16_t(1 + n * rings), uint16_t(1 + s * rings)}) halo.indices.push_back(i);
+  }
+  for (int ring = 0; ring + 1 < rings; ++ring)
+    for (int s = 0; s < steps; ++s) {
+      const int n = (s + 1) % steps;
+      const uint16_t a0 = uint16_t(1 + s * rings + ring), a1 = uint16_t(1 + n * rings + ring);
+      for (uint16_t i : {a0, a1, uint16_t(a0 + 1), uint16_t(a0 + 1), a1, uint16_t(a1 + 1)}) halo.indices.push_back(i);
+    }
+  return halo;
+}
+
+void ShapeHalo(Mesh<LitVertex>& halo, int steps, int rings, float radius, float distance) {
+  const float r = radius, dist = distance;
+  halo.vertices[0] = {{0, 0, 0}, {0, 0, -1}, 0x0000000F, 0, 0};
+  float lastZ = 0;
+  for (int ring = 1; ring <= rings; ++ring) {
+    float ringRadius, z;
+    uint32_t colour;
+    if (ring < rings) {
+      // Silhouette circle of a shell just inside the globe, as seen from the camera.
+      const float shell = std::min(0.95f + ring / 120.0f, 1.0f) * r;
+      const float d = std::max(dist, shell * 1.0001f);
+      ringRadius = shell * std::sqrt(d * d - shell * shell) / d;
+      z = -shell * shell / d;
+      lastZ = z;
+      colour = uint32_t((ring - 1) * 0x24) << 24 | 0xDDDDFF;
+    } else {
+      const float above = std::sqrt(std::max(dist * dist - r * r, 0.0f));
+      ringRadius = (1.01f + 0.005f * above / r) * r;
+      z = lastZ;
+      colour = 0x000080FF;
+    }
+    for (int s = 0; s < steps; ++s) {
+      const float t = kTwoPi * s / steps;
+      LitVertex& v = halo.vertices[size_t(1 + s * rings + (ring - 1))];
+      v.position = {ringRadius * std::cos(t), ringRadius * std::sin(t), z};
+      v.normal = {std::cos(t), std::sin(t), 0};
+      v.diffuse = colour;
+      v.u = v.v = 0;
+    }
+  }
+}
+
+Matrix4 FacingCamera(const Vector3& eye) {
+  const float dist = std::max(Vec3Length(eye), 1e-6f);
+  const float elevation = std::asin(std::clamp(eye.y / dist, -1.0f, 1.0f));
+  const float azimuth = std::atan2(eye.z, eye.x);
+  return MatrixRotationX(elevation) * MatrixRotationY(-kPi / 2 - azimuth);
 }
 
 }  // namespace globe

@@ -7,6 +7,7 @@ class TerrainHeights {
   virtual ~TerrainHeights() = default;
   // Metres above sea level (0 on the sea).
   virtual float Height(float longitude, float latitude) const = 0;
-  // The same times the amplification: scene units above the sphere of radius 63.71.
+  // The same times the amplification: scene units above the planet's sphere
+  // (scene/Planet.h).
   virtual float HeightScaled(float longitude, float latitude) const = 0;
 };

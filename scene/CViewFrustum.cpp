@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gfx/GfxDevice.h"
+#include "scene/Perspective.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ CViewFrustum::CViewFrustum(gfx::Device* device) : CViewFrustum(ViewportWidth(dev
 CViewFrustum::CViewFrustum(int viewportWidth, int viewportHeight) : width_(viewportWidth), height_(viewportHeight) {
   // A zero-sized viewport (minimised window) would divide by zero; treat it as one pixel.
   int w = std::max(width_, 1), h = std::max(height_, 1);
-  float t = static_cast<float>(w / 2) / static_cast<float>(std::min(w, h));
-  fieldOfView_ = 2.0f * std::atan(t);
+  fieldOfView_ = scene::FieldOfView(w, h);
   float alpha = fieldOfView_ * 0.5f;
   float s = std::tan(alpha) * static_cast<float>(h) / static_cast<float>(w);
   float sinBeta = s / std::sqrt(s * s + 1.0f);

@@ -5,6 +5,7 @@
 
 #include "platform/os/Registry.h"
 #include "platform/os/System.h"
+#include "scene/Perspective.h"
 #include "shell/ModeParser.h"
 #include "shell/PngWriter.h"
 
@@ -574,15 +575,7 @@ void CSaverShell::PaintMessage(gfx::WindowHandle window) {
 }
 
 Matrix4 CSaverShell::ScreenProjection(float zNear, float zFar) const {
-  const gfx::Rect& reference = allScreensSame_ ? screenRect_ : unionRect_;
-  const float w = static_cast<float>(Width(reference)), h = static_cast<float>(Height(reference));
-  const float m = std::max(std::min(w, h), 1.0f);
-  const float cx = (reference.left + reference.right) * 0.5f;
-  const float cy = (reference.top + reference.bottom) * 0.5f;
-  const float half = std::tan(0.78539f) * zNear;
-  return MatrixPerspectiveOffCenterLH(half * (screenRect_.left - cx) / m, half * (screenRect_.right - cx) / m,
-                                      half * (screenRect_.top - cy) / m, half * (screenRect_.bottom - cy) / m, zNear,
-                                      zFar);
+  return scene::Perspective(allScreensSame_ ? screenRect_ : unionRect_, screenRect_, zNear, zFar);
 }
 
 bool CSaverShell::ErrorText(HResult code, char* text, size_t size) { return shell::ErrorText(code, text, size); }

@@ -8,12 +8,13 @@
 #include "platform/gfx/ScopedRenderStates.h"
 #include "resources/Pack.h"
 #include "scene/CViewFrustum.h"
+#include "scene/Planet.h"
 #include "scene/SceneSwitches.h"
 
 namespace globe {
 namespace {
 
-constexpr float kRadius = 63.71f;
+using scene::planet::kRadius;
 constexpr float kFileUnitToRadians = 0.00017453292f;
 // A 16-bit index addresses at most this many vertices of one draw.
 constexpr size_t kMaxBatchVertices = 65536;

@@ -12,6 +12,7 @@
 #include "globe/GlobeVertices.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/math/Math3D.h"
+#include "scene/Planet.h"
 
 class CViewFrustum;
 class TerrainHeights;
@@ -82,7 +83,7 @@ class CBorders {
   size_t GroupIndexCount(int group) const;
   size_t GroupFarIndexCount(int group) const;
   // Beyond this distance from the centre the overlay draws its far lines.
-  static constexpr float kFarDistance = 2.5f * 63.71f;
+  static constexpr float kFarDistance = 2.5f * scene::planet::kRadius;
 
  private:
   // Neighbouring lines of a batch, culled together: a contiguous range of its indices and of

@@ -1,7 +1,7 @@
 #pragma once
 // The viewpoint around the globe: mouse orbiting, looking around and zooming, following the
 // Earth's rotation while the user is in control, the screensaver paths after a period
-// without input, and smooth flights to places. Scene units: 1 = 100 km, globe radius 63.71.
+// without input, and smooth flights to places. Scene units: 1 = 100 km (scene/Planet.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -10,11 +10,12 @@
 #include "platform/os/InputMessages.h"
 #include "platform/os/Messages.h"
 #include "resources/Record.h"
+#include "scene/Planet.h"
 #include "scene/ViewPlacement.h"
 
 class CCamera {
  public:
-  static constexpr float kGlobeRadius = 63.71f;
+  static constexpr float kGlobeRadius = scene::planet::kRadius;
   static constexpr const char* kRecordTag = "saveccamera";
   static constexpr size_t kRecordLength = 11 + 41;  // length word, tag, NUL, nine floats
 

@@ -7,6 +7,7 @@
 
 #include "globe/TerrainHeights.h"
 #include "platform/gfx/ScopedRenderStates.h"
+#include "scene/Planet.h"
 
 namespace globe {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 // Arc steps of at most pi / 78 (about 2.3 degrees): a half-turn takes 79 steps, 80 points.
 constexpr double kMaxStep = 3.14159265358979323846 / 78;
 constexpr int kMaxSteps = CDistance::kMaxBandVertices / 2 - 1;
-// 1 / a^2 and 1 / b^2 of the reference ellipsoid, a = 6378.137 km, b = 6356.752 km.
-constexpr double kInvEquatorSq = 2.458172e-08, kInvPolarSq = 2.4747393e-08;
+using scene::planet::kInvEquatorSq;
+using scene::planet::kInvPolarSq;
 constexpr float kLabelAcross = 1.1f, kLabelAlong = 2.09f;
 
 Vector3 OnSphere(float r, float longitude, float latitude) {

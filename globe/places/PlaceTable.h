@@ -8,6 +8,7 @@
 
 #include "globe/places/CountryTable.h"
 #include "platform/math/Math3D.h"
+#include "scene/Planet.h"
 #include "widgets/WidgetVertex.h"
 
 namespace places {
@@ -26,7 +27,7 @@ struct PlaceRecord {
   char name[96] = {};
 };
 
-constexpr float kGlobeRadius = 63.71f;
+constexpr float kGlobeRadius = scene::planet::kRadius;
 // Marker colours by kind (a place without population has its own).
 constexpr uint32_t kCapitalColour = 0xFFFF9090, kRegionalColour = 0xFF90FFFF, kCityColour = 0xFFFFFFD0,
                    kUnpopulatedColour = 0xFFA0FFFF;

@@ -1,45 +1,28 @@
 #pragma once
-// The globe settings with their named themes (record "saveconfigglobe"), as the settings sheet
-// edits them: a 156-byte main record, one 156-byte record per theme (theme 0 is "random") and
-// the theme names.
+// The globe settings with their named themes (record "saveconfigglobe", laid out in
+// GlobeSettingsRecord.h), as the settings sheet edits them: a 156-byte main record, one 156-byte
+// record per theme (theme 0 is "random") and the theme names.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "globe/settings/GlobeSettingsRecord.h"
 #include "resources/Settings.h"
 
 namespace globe {
 
 class ConfigGlobe : public SettingsPart {
  public:
-  static constexpr const char* kTag = "saveconfigglobe";
-  static constexpr uint32_t kRecordSize = 156;
+  static constexpr const char* kTag = GlobeSettingsRecord::kTag;
+  static constexpr uint32_t kRecordSize = GlobeSettingsRecord::kRecordSize;
   static constexpr int kMaxThemes = 100;
-  // A theme is bytes kThemeBegin..kThemeEnd-1 of a record.
-  static constexpr size_t kThemeBegin = 12;
-  static constexpr size_t kThemeEnd = 140;
+  static constexpr size_t kThemeBegin = GlobeSettingsRecord::kThemeBegin;
+  static constexpr size_t kThemeEnd = GlobeSettingsRecord::kThemeEnd;
 
-  // Offsets of the record's 32-bit fields.
-  enum Field : size_t {
-    kRecordSizeField = 4,
-    kState = 8,
-    kReservedSwitch = 12,
-    kFlags = 16,
-    kColours = 20,  // 18 COLORREFs
-    kLandOpacity = 92,
-    kOceanOpacity = 96,
-    kConstantOne = 100,
-    kLineColour = 104,
-    kLineOpacity = 108,
-    kAmplify = 112,
-    kNear = 124,
-    kFar = 128,
-    kCameraMode = 132,
-    kSpeed = 136,
-    kThemeCount = 140,
-    kCurrentTheme = 144,
-  };
+  // The record's fields (offsets of 32-bit words).
+  using Field = GlobeSettingsRecord::Field;
+  using enum GlobeSettingsRecord::Field;
   using Record = std::array<uint8_t, kRecordSize>;
 
   // Defaults with random colours and the single theme 0.

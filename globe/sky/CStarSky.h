@@ -1,17 +1,13 @@
 #pragma once
 // The star sky: a textured sphere seen from inside plus 900 bright star sprites.
 #include <array>
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "globe/GlobeMeshes.h"
+#include "globe/sky/ImageTextureLoader.h"
 #include "platform/gfx/GfxDevice.h"
 
 namespace globe {
-
-// Loads a colour picture as a texture ("pack\star.jpg", "pack\moon.jpg"); none when missing.
-using ImageTextureLoader = std::function<std::unique_ptr<gfx::Texture>(const std::string& name)>;
 
 class CStarSky {
  public:

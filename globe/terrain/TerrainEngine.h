@@ -13,6 +13,7 @@
 #include "globe/terrain/TerrainGrid.h"
 #include "globe/terrain/TerrainLevel.h"
 #include "platform/gfx/GfxDevice.h"
+#include "scene/Planet.h"
 
 class CViewFrustum;
 
@@ -38,7 +39,7 @@ struct TerrainBatch {
 
 class TerrainEngine : public TerrainHeights {
  public:
-  static constexpr float kRadius = 63.71f;
+  static constexpr float kRadius = scene::planet::kRadius;
 
   struct Options {
     float amplify = 100;  // altitude amplification (1..100)

@@ -14,6 +14,7 @@
 #include "scene/CaptureState.h"
 #include "scene/FrameClock.h"
 #include "scene/MouseTracker.h"
+#include "scene/Perspective.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
     width_ = int(vp.width);
     height_ = int(vp.height);
   }
-  int shorter = std::min(width_, height_);
-  float t = shorter > 0 ? float(width_ / 2) / float(shorter) : 0.0f;
-  fieldOfView_ = 2.0f * std::atan(t);
+  const float t = scene::HalfWidthTangent(width_, height_);
+  fieldOfView_ = scene::FieldOfView(width_, height_);
   tanHorizontal_ = t;
   tanVertical_ = width_ > 0 ? t * float(height_) / float(width_) : 0.0f;
 
