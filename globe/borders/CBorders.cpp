@@ -396,9 +396,8 @@ void CBorders::DrawRecords(gfx::Device* device, int count, const int* records, c
   states.SetTexture(0, nullptr);
   const uint32_t maxLines = uint32_t(stripIndices_.size() / 2);
   // A point at the surface is in sight when it lies beyond the plane of the eye's horizon.
-  constexpr float kHorizonRadius = 63.71f;
   auto inSight = [&](const ColorVertex& v) {
-    return !eye || Vec3Dot(v.position, *eye) > kHorizonRadius * kHorizonRadius;
+    return !eye || Vec3Dot(v.position, *eye) > kRadius * kRadius;
   };
   auto drawRun = [&](uint32_t first, uint32_t points) {
     const uint32_t lines = points - 1;
