@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "music/panel/SpectrumFrame.h"
@@ -219,25 +220,29 @@ void PlayerPanel::MoveProgressMarker(float elapsed, int totalSeconds) {
 
 void PlayerPanel::UpdateTexts() {
   player_.status(&status_);
-  // Paused or stopped playback leaves every text as it is, the clock included.
-  if (status_.elapsedSeconds == shownSeconds_) return;
-  shownSeconds_ = status_.elapsedSeconds;
   char text[kTextSize];
-  std::snprintf(text, sizeof text, "Elapsed %d:%d:%d", int(status_.elapsedHours), int(status_.elapsedMinutes),
-                int(status_.elapsedSeconds));
-  SetWidgetText(6, text);
-  MoveProgressMarker(status_.elapsedTotal, status_.totalSeconds);
-  if (status_.trackNumber != shownTrack_) {
+  // The track's texts follow the track as soon as it starts: tracks of one length have the same
+  // frame count, and a new playlist starts again at number 1.
+  char title[sizeof status_.title + 1] = {};
+  std::copy(std::begin(status_.title), std::end(status_.title), title);
+  if (status_.trackNumber != shownTrack_ || status_.playlistLength != shownLength_ ||
+      std::strcmp(title, Text(3)) != 0) {
     shownTrack_ = status_.trackNumber;
+    shownLength_ = status_.playlistLength;
     std::snprintf(text, sizeof text, "Total time %d:%d:%d", int(status_.totalHours), int(status_.totalMinutes),
                   int(status_.totalSecs));
     SetWidgetText(7, text);
     std::snprintf(text, sizeof text, "Number %d of %d", int(status_.trackNumber), int(status_.playlistLength));
     SetWidgetText(8, text);
-    char title[sizeof status_.title + 1] = {};
-    std::copy(std::begin(status_.title), std::end(status_.title), title);
     SetWidgetText(9, title);
   }
+  // Paused or stopped playback leaves the other texts as they are, the clock included.
+  if (status_.elapsedSeconds == shownSeconds_) return;
+  shownSeconds_ = status_.elapsedSeconds;
+  std::snprintf(text, sizeof text, "Elapsed %d:%d:%d", int(status_.elapsedHours), int(status_.elapsedMinutes),
+                int(status_.elapsedSeconds));
+  SetWidgetText(6, text);
+  MoveProgressMarker(status_.elapsedTotal, status_.totalSeconds);
   os::SystemTime now;
   clock_(&now);
   std::snprintf(text, sizeof text, "%d:%d:%d %s,%d-%d-%d", int(now.hour), int(now.minute), int(now.second),

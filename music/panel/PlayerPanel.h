@@ -142,6 +142,7 @@ class PlayerPanel : public ScenePart {
   // What the texts show: -1 until the first update of this panel.
   int shownSeconds_ = -1;
   int shownTrack_ = -1;
+  int shownLength_ = -1;
   // Room for the longest text: a whole title.
   static constexpr size_t kTextSize = sizeof(MusicStatus::title) + 12;
   std::array<std::array<char, kTextSize>, 5> texts_{};

@@ -182,7 +182,7 @@ TEST_F(PanelFixture, ProgressBarHasTwentyFourFrameVerticesAndDrawsTheMarkerWithT
 
 // ---- Texts ----
 
-TEST_F(PanelFixture, TextsFollowTheStatusOnlyWhenTheElapsedSecondsChange) {
+TEST_F(PanelFixture, TrackTextsFollowTheTrackAndTheOthersTheElapsedSeconds) {
   status.playlistLength = 12;
   status.trackNumber = 3;
   status.totalSeconds = 245;
@@ -220,7 +220,6 @@ TEST_F(PanelFixture, TextsFollowTheStatusOnlyWhenTheElapsedSecondsChange) {
   status.elapsedSeconds = 4;
   status.elapsedTotal = 123.0f;
   status.totalMinutes = 9;
-  std::strcpy(status.title, "/music/b.mp3");
   panel->Draw(*scene.device, 0.02f);
   EXPECT_STREQ(panel->Text(0), "Elapsed 1:2:4");
   EXPECT_STREQ(panel->Text(1), "Total time 0:4:5");
@@ -228,16 +227,29 @@ TEST_F(PanelFixture, TextsFollowTheStatusOnlyWhenTheElapsedSecondsChange) {
   EXPECT_STREQ(panel->Text(4), "9:5:8 Tue,2026-12-15");
   EXPECT_NEAR(m[0].x, 1.6f * 123.0f * 0.915f / 245.001f, 1e-5f);
 
+  // A new playlist of the same length at the same number, in the same second: the track's
+  // texts change at once, the others wait for the next second.
+  std::strcpy(status.title, "/music/b.mp3");
+  now.second = 9;
+  panel->Draw(*scene.device, 0.02f);
+  EXPECT_STREQ(panel->Text(1), "Total time 0:9:5");
+  EXPECT_STREQ(panel->Text(2), "Number 3 of 12");
+  EXPECT_STREQ(panel->Text(3), "/music/b.mp3");
+  EXPECT_STREQ(panel->Text(0), "Elapsed 1:2:4");
+  EXPECT_STREQ(panel->Text(4), "9:5:8 Tue,2026-12-15");
+
   // A new track with a new second: all texts.
+  std::strcpy(status.title, "/music/c.mp3");
+  status.totalMinutes = 7;
   status.trackNumber = 4;
   status.elapsedHours = 0, status.elapsedMinutes = 0, status.elapsedSeconds = 0;
   status.elapsedTotal = 0;
   now = {2027, 1, 0, 3, 23, 59, 0, 0};
   panel->Draw(*scene.device, 0.02f);
   EXPECT_STREQ(panel->Text(0), "Elapsed 0:0:0");
-  EXPECT_STREQ(panel->Text(1), "Total time 0:9:5");
+  EXPECT_STREQ(panel->Text(1), "Total time 0:7:5");
   EXPECT_STREQ(panel->Text(2), "Number 4 of 12");
-  EXPECT_STREQ(panel->Text(3), "/music/b.mp3");
+  EXPECT_STREQ(panel->Text(3), "/music/c.mp3");
   EXPECT_STREQ(panel->Text(4), "23:59:0 Sun,2027-1-3");
   EXPECT_NEAR(m[0].x, 0.0f, 1e-6f);
 }
