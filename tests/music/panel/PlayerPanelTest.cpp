@@ -398,6 +398,78 @@ TEST_F(PanelFixture, RightClickShowsTheMenuAtTheCursorAndRunsTheChosenCommand) {
   EXPECT_EQ(windows.PopupMenus().size(), 8u);
 }
 
+// The scene root offers a message to the widget manager first and to the panel only when no
+// widget took it; the panel's own widgets cover its hot spot (the marker row and the Previous
+// button at 1024 x 768). A right press on the hot spot still reaches the player's menu, a right
+// click on a panel widget elsewhere opens its colour popup, and a left click on the hot spot
+// still presses the button under it.
+TEST_F(PanelFixture, TheHotSpotOpensThePlayersMenuWhereItsWidgetsCoverIt) {
+  int capture = 0;  // 0 none, 3 the panel, as the scene root keeps it
+  auto route = [&](const os::InputMessage& input) {
+    const os::Message m = os::EncodeInput(input);
+    MouseTracker().Update(m.message, m.wParam, m.lParam);
+    if (input.IsMouse()) windows.SetCursorPos({input.x, input.y});
+    if (capture == 3) {
+      capture = panel->Input(kWindow, m.message, m.wParam, m.lParam) ? 3 : 0;
+      return;
+    }
+    if (scene.manager->Input(kWindow, m.message, m.wParam, m.lParam)) return;
+    if (panel->Input(kWindow, m.message, m.wParam, m.lParam)) capture = 3;
+  };
+  auto click = [&](os::MouseButton b, int x, int y) {
+    const uint32_t key = b == os::MouseButton::Left ? os::MK_LBUTTON : os::MK_RBUTTON;
+    route(os::MouseMoveInput(x, y));
+    route(os::MouseButtonInput(os::InputKind::ButtonDown, b, x, y, key));
+    route(os::MouseButtonInput(os::InputKind::ButtonUp, b, x, y, 0));
+  };
+  auto widgetAt = [&](int x, int y) -> CButton* {
+    for (int i = 0; i < PlayerPanel::kWidgetCount; ++i) {
+      CButton* w = panel->Widget(i);
+      int left, top, right, bottom;
+      scene.PixelOf(w->X(), w->Y(), w->Z(), &left, &top);
+      scene.PixelOf(w->X() + w->Width(), w->Y() - w->Height(), w->Z(), &right, &bottom);
+      if (left < x && x < right && top < y && y < bottom) return w;
+    }
+    return nullptr;
+  };
+  scene.manager->DrawAll(*scene.device, 0.02f);
+
+  // A left press on the hot spot stays the button's: the panel neither drags nor captures.
+  route(os::MouseMoveInput(66, 725));
+  route(os::MouseButtonInput(os::InputKind::ButtonDown, os::MouseButton::Left, 66, 725, os::MK_LBUTTON));
+  EXPECT_TRUE(widgetAt(66, 725)->Has(kLeftHeld));
+  EXPECT_EQ(panel->Drag(), PlayerPanel::kNoDrag);
+  EXPECT_EQ(capture, 0);
+  route(os::MouseButtonInput(os::InputKind::ButtonUp, os::MouseButton::Left, 66, 725, 0));
+
+  // Over the marker row and over the Previous button, both inside slot 1.
+  for (const os::Point p : {os::Point{66, 700}, os::Point{66, 725}}) {
+    SCOPED_TRACE(p.y);
+    ASSERT_EQ(panel->SlotAt(p.x, p.y), 1);
+    ASSERT_NE(widgetAt(p.x, p.y), nullptr);
+    const size_t menus = windows.PopupMenus().size();
+    windows.QueuePopupMenuAnswer(PlayerPanel::kMenuStop);
+    commands.calls.clear();
+    click(os::MouseButton::Right, p.x, p.y);
+    ASSERT_EQ(windows.PopupMenus().size(), menus + 1);
+    EXPECT_EQ(commands.calls, std::vector<std::string>{"stop"});
+    EXPECT_EQ(scene.manager->Find(kPopupId), nullptr);
+    // Leaving the hot spot ends the panel's hold on the pointer.
+    route(os::MouseMoveInput(600, 300));
+    EXPECT_EQ(capture, 0);
+  }
+
+  // Off the hot spot the spectrum frame's colour popup opens, and no menu.
+  CButton* frame = panel->Widget(12);
+  int fx, fy;
+  scene.PixelOf(frame->X() + frame->Width() / 2, frame->Y() - frame->Height() / 2, frame->Z(), &fx, &fy);
+  ASSERT_EQ(panel->SlotAt(fx, fy), 0);
+  const size_t menus = windows.PopupMenus().size();
+  click(os::MouseButton::Right, fx, fy);
+  EXPECT_EQ(windows.PopupMenus().size(), menus);
+  EXPECT_NE(scene.manager->Find(kPopupId), nullptr);
+}
+
 TEST_F(PanelFixture, HideAndShowPlayerButtonsThroughTheMenu) {
   scene.manager->DrawAll(*scene.device, 0.02f);
   EXPECT_FALSE(scene.device->Draws().empty());
