@@ -11,6 +11,7 @@
 #include "music/engine/MusicPreferences.h"
 #include "music/stages/PMI.h"
 #include "music/stages/SpectrumShared.h"
+#include "music/stages/TrackTag.h"
 
 namespace music {
 namespace mpeg = veldaris::mpeg;
@@ -141,7 +142,8 @@ int LMC::mediaInfo() {
   if (r != kError_NoErr) return r;
   auto info = std::make_unique<MediaInfoEvent>();
   info->totalSeconds = seconds;
-  info->title = input_->path().substr(0, 511);
+  // What the panel shows: the tag's artist and title, else the file's name.
+  info->title = TrackTitle(input_->path()).substr(0, 511);
   auto mpegInfo = std::make_unique<MpegInfoEvent>();
   mpegInfo->totalFrames = frames;
   mpegInfo->secondsPerFrame = ms * 0.001f;

@@ -256,7 +256,7 @@ TEST_F(Engine, ControllerStatusCopiesWholeOrElapsedOnly) {
   EXPECT_EQ(status.totalSeconds, 6);
   EXPECT_EQ(status.totalSecs, 6);
   EXPECT_NEAR(status.secondsPerFrame, 1152.0 / 44100, 1e-6);
-  EXPECT_STREQ(status.title, silence.c_str());
+  EXPECT_STREQ(status.title, "silence.mp2");  // no tag: the name without its folder
   EXPECT_GE(status.elapsedTotal, 0.3f);
 
   // The same track (length, frames, number and title): only the elapsed fields are copied.

@@ -95,7 +95,7 @@ TEST_F(PlayerPanelWithPlayer, OpenFilesFromTheMenuAndTheButtonReplacesThePlaylis
   ASSERT_EQ(chooser.request.filters.size(), 2u);
   EXPECT_EQ(chooser.request.filters[0].patterns, "*.mp1;*.mp2;*.mp3;*.mpp");
   EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
-    return s.playlistLength == 2 && s.trackNumber == 1 && std::string(s.title) == one;
+    return s.playlistLength == 2 && s.trackNumber == 1 && std::string(s.title) == "one.mp3";
   }));
 
   // The Open Files button (id 517) asks the same chooser; cancelling keeps the playlist.
@@ -110,7 +110,7 @@ TEST_F(PlayerPanelWithPlayer, OpenFilesFromTheMenuAndTheButtonReplacesThePlaylis
   Click(*manager, os::MouseButton::Left, x, y);
   ASSERT_EQ(windows.FileChoosers().size(), 3u);
   EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
-    return s.playlistLength == 1 && s.trackNumber == 1 && std::string(s.title) == two;
+    return s.playlistLength == 1 && s.trackNumber == 1 && std::string(s.title) == "two.mp3";
   }));
 
   // The chooser belongs to the panel's window layer: gone with the panel.
