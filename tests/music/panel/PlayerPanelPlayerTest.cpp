@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "music/ScenePlayer.h"
+#include "music/config/AudioFolder.h"
 #include "music/panel/PlayerCommandButton.h"
 #include "music/panel/PlayerPanel.h"
 #include "platform/os/FakeWindowSystem.h"
@@ -94,6 +95,7 @@ TEST_F(PlayerPanelWithPlayer, OpenFilesFromTheMenuAndTheButtonReplacesThePlaylis
   EXPECT_TRUE(chooser.request.multipleSelection);
   ASSERT_EQ(chooser.request.filters.size(), 2u);
   EXPECT_EQ(chooser.request.filters[0].patterns, "*.mp1;*.mp2;*.mp3;*.mpp");
+  EXPECT_EQ(chooser.request.initialFolder, music::AudioChooserFolder());
   EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
     return s.playlistLength == 2 && s.trackNumber == 1 && std::string(s.title) == "one.mp3";
   }));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "music/config/AudioFolder.h"
 #include "music/panel/SpectrumFrame.h"
 #include "platform/os/FakeWindowSystem.h"
 #include "resources-data/DefaultResources.h"
@@ -645,7 +646,8 @@ TEST(AudioFileRequest, AsksForMpegAudioOrAllFilesSeveralAtOnce) {
   EXPECT_EQ(r.filters[1].patterns, "*.*");
   EXPECT_EQ(r.selectedFilter, 0);
   EXPECT_EQ(r.defaultExtension, "MP*");
-  EXPECT_TRUE(r.initialFolder.empty());
+  // The music folder, else home (the rules are the settings page's test's).
+  EXPECT_EQ(r.initialFolder, music::AudioChooserFolder());
   EXPECT_TRUE(r.multipleSelection);
 }
 
