@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "music/config/AudioFolder.h"
+
 namespace music {
 
 namespace {
@@ -42,6 +44,7 @@ os::OpenFileRequest SettingsAudioFileRequest() {
   request.filters = {{"MPEG Audio Streams (.mp1, .mp2, .mp3, .mpp)", "*.mp1;*.mp2;*.mp3;*.mpp"},
                      {"All Files (*.*)", "*.*"}};
   request.defaultExtension = "MP*";
+  request.initialFolder = AudioChooserFolder();
   request.multipleSelection = true;
   return request;
 }
@@ -61,7 +64,7 @@ void AddFiles(StringList& list, dialog::Dialog& d, int control, os::WindowSystem
 }
 
 void AddFolder(StringList& list, dialog::Dialog& d, int control, dialog::DialogHost& host) {
-  std::string folder;
+  std::string folder = AudioChooserFolder();
   if (!host.ChooseFolder(d.Handle(), "select directory", &folder) || folder.empty()) return;
   list.add(folder);
   d.SetListTopRow(control, d.AddListItem(control, list.rowText(list.count() - 1)));

@@ -19,7 +19,16 @@ struct XingHeader {
   std::array<uint8_t, 100> toc{};  // valid when flags & kToc
   int32_t vbrScale = -1;           // -1 when absent
   bool isInfoTag = false;          // "Info" (CBR) rather than "Xing"
+  // The encoder's extension after the fields (LAME and the encoders that copy its layout):
+  // samples the encoder added before the music and after it, per channel.
+  bool hasEncoderDelay = false;
+  int32_t encoderDelay = 0;    // 0..4095
+  int32_t encoderPadding = 0;  // 0..4095
 };
+
+// Samples of delay that a Layer III decoder's filterbanks add: the encoder delay counts from
+// the encoder's input, the decoded stream lags it by this much more.
+constexpr int32_t kLayerThreeDecoderDelay = 529;
 
 // Reads the tag from a frame that starts at frame[0] (its 4 header bytes included).
 // The tag sits at byte 36 (MPEG-1 stereo), 21 (MPEG-1 mono, MPEG-2 stereo) or 13

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "music/panel/SpectrumFrame.h"
@@ -66,6 +67,24 @@ class ProgressBar : public CButton {
   }
 };
 
+// A panel widget that gives way to the panel's hot spot when the panel claims a press there.
+template <class Base>
+class PanelWidget : public Base {
+ public:
+  PanelWidget(CButtons* manager, std::function<bool()> yields) : Base(manager), yields_(std::move(yields)) {}
+
+  int HitTest(float px, float py) override {
+    if (yields_ && yields_()) {
+      this->ClearBits(kHover);
+      return 0;
+    }
+    return Base::HitTest(px, py);
+  }
+
+ private:
+  std::function<bool()> yields_;
+};
+
 struct WidgetPlan {
   int id;
   int kind;  // 0 transport button, 1 text, 2 progress bar, 3 spectrum frame
@@ -112,7 +131,7 @@ PlayerPanel::PlayerPanel(const SceneContext& context, CButtons* manager, bool sp
   CreateWidgets();
 }
 
-PlayerPanel::~PlayerPanel() = default;
+PlayerPanel::~PlayerPanel() { probe_->panel = nullptr; }
 
 void PlayerPanel::CreateWidgets() {
   if (!manager_) return;
@@ -124,25 +143,34 @@ void PlayerPanel::CreateWidgets() {
   const float frameSize = layout_[kBarSize];
   // The frames' bottoms in line with the marker's.
   const float frameTop = buttonTop + kRowStep - kTextHeight + kFrameHeight * frameSize;
+  probe_->panel = this;
+  std::weak_ptr<HotSpotProbe> probe = probe_;
+  auto yields = [probe] {
+    const std::shared_ptr<HotSpotProbe> p = probe.lock();
+    return p && p->panel && p->panel->ClaimsPress();
+  };
   for (int i = 0; i < kWidgetCount; ++i) {
     const WidgetPlan& plan = kWidgets[i];
     std::unique_ptr<CButton> widget;
     switch (plan.kind) {
       case 0:
-        widget = std::make_unique<PlayerCommandButton>(manager_);
+        widget = std::make_unique<PanelWidget<PlayerCommandButton>>(manager_, yields);
         widget->Create(CButton::kIconStyle, kButtonWidth, kButtonHeight, kSpare, kMaxChars, plan.background,
                        kButtonFrame, kButtonText);
         widget->PlaceAt(left + float(i) * kButtonStep, buttonTop, depth);
         break;
       case 1:
       case 2:
-        widget = plan.kind == 1 ? std::make_unique<CButton>(manager_) : std::make_unique<ProgressBar>(manager_);
+        if (plan.kind == 1)
+          widget = std::make_unique<PanelWidget<CButton>>(manager_, yields);
+        else
+          widget = std::make_unique<PanelWidget<ProgressBar>>(manager_, yields);
         widget->Create(CButton::kTextStyle, kTextWidth, kTextHeight, kSpare, kMaxChars, plan.background, kTextFrame,
                        kTextText);
         widget->PlaceAt(left, textTop - float(plan.row) * kRowStep, depth);
         break;
       default:
-        widget = std::make_unique<SpectrumFrame>(manager_);
+        widget = std::make_unique<PanelWidget<SpectrumFrame>>(manager_, yields);
         widget->Create(CButton::kTextStyle, kFrameWidth * frameSize, kFrameHeight * frameSize, kSpare, kMaxChars,
                        plan.background, kTextFrame, kTextText);
         widget->PlaceAt(left + kTextWidth + kColumnGap + float(plan.column) * (kFrameWidth + 0.1f) * frameSize,
@@ -219,25 +247,29 @@ void PlayerPanel::MoveProgressMarker(float elapsed, int totalSeconds) {
 
 void PlayerPanel::UpdateTexts() {
   player_.status(&status_);
-  // Paused or stopped playback leaves every text as it is, the clock included.
-  if (status_.elapsedSeconds == shownSeconds_) return;
-  shownSeconds_ = status_.elapsedSeconds;
   char text[kTextSize];
-  std::snprintf(text, sizeof text, "Elapsed %d:%d:%d", int(status_.elapsedHours), int(status_.elapsedMinutes),
-                int(status_.elapsedSeconds));
-  SetWidgetText(6, text);
-  MoveProgressMarker(status_.elapsedTotal, status_.totalSeconds);
-  if (status_.trackNumber != shownTrack_) {
+  // The track's texts follow the track as soon as it starts: tracks of one length have the same
+  // frame count, and a new playlist starts again at number 1.
+  char title[sizeof status_.title + 1] = {};
+  std::copy(std::begin(status_.title), std::end(status_.title), title);
+  if (status_.trackNumber != shownTrack_ || status_.playlistLength != shownLength_ ||
+      std::strcmp(title, Text(3)) != 0) {
     shownTrack_ = status_.trackNumber;
+    shownLength_ = status_.playlistLength;
     std::snprintf(text, sizeof text, "Total time %d:%d:%d", int(status_.totalHours), int(status_.totalMinutes),
                   int(status_.totalSecs));
     SetWidgetText(7, text);
     std::snprintf(text, sizeof text, "Number %d of %d", int(status_.trackNumber), int(status_.playlistLength));
     SetWidgetText(8, text);
-    char title[sizeof status_.title + 1] = {};
-    std::copy(std::begin(status_.title), std::end(status_.title), title);
     SetWidgetText(9, title);
   }
+  // Paused or stopped playback leaves the other texts as they are, the clock included.
+  if (status_.elapsedSeconds == shownSeconds_) return;
+  shownSeconds_ = status_.elapsedSeconds;
+  std::snprintf(text, sizeof text, "Elapsed %d:%d:%d", int(status_.elapsedHours), int(status_.elapsedMinutes),
+                int(status_.elapsedSeconds));
+  SetWidgetText(6, text);
+  MoveProgressMarker(status_.elapsedTotal, status_.totalSeconds);
   os::SystemTime now;
   clock_(&now);
   std::snprintf(text, sizeof text, "%d:%d:%d %s,%d-%d-%d", int(now.hour), int(now.minute), int(now.second),
@@ -261,6 +293,13 @@ int PlayerPanel::SlotAt(int x, int y) const {
   if (x0 - m <= dx && dx < x0) return 1;
   if (x0 - 2 * m <= dx && dx < x0 - m) return 2;
   return 0;
+}
+
+bool PlayerPanel::ClaimsPress() const {
+  const CMouseTracker& tracker = MouseTracker();
+  // The tracker has already seen the message the manager is routing.
+  const bool rightPress = (tracker.flags & CMouseTracker::kRightDown) && !(tracker.flags & CMouseTracker::kLeftDown);
+  return rightPress && Active() && SlotAt(int(tracker.x), int(tracker.y)) != 0;
 }
 
 void PlayerPanel::Dragged(int dx, int dy) {

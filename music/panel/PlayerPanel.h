@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "music/panel/SpectrumBars.h"
@@ -101,6 +102,10 @@ class PlayerPanel : public ScenePart {
   float Tangent() const { return tangent_; }
   // The hot spot slot (1 or 2) under client pixel (x, y), or 0.
   int SlotAt(int x, int y) const;
+  // True while a right button goes down over the hot spot of a working panel: the panel's own
+  // widgets, which the widget manager asks first, then let the press through to the panel so
+  // that its menu can be reached where a widget covers the hot spot.
+  bool ClaimsPress() const;
   CButton* Widget(int creationIndex) const { return widgets_[size_t(creationIndex)]; }
   // What the five text widgets (elapsed, total, number, title, clock) were last given.
   const char* Text(int line) const { return texts_[size_t(line)].data(); }
@@ -116,8 +121,15 @@ class PlayerPanel : public ScenePart {
   void ShowMenu(os::WindowHandle window);
   void Dragged(int dx, int dy);
 
+  // What the panel's widgets ask about the hot spot; emptied when the panel goes, since the
+  // widgets belong to the manager and may outlive it.
+  struct HotSpotProbe {
+    const PlayerPanel* panel = nullptr;
+  };
+
   CButtons* manager_;
   os::WindowSystem* windows_;
+  std::shared_ptr<HotSpotProbe> probe_ = std::make_shared<HotSpotProbe>();
   Player player_;
   TimeSource clock_;
   int spectrumOn_ = 0;
@@ -143,6 +155,7 @@ class PlayerPanel : public ScenePart {
   // What the texts show: -1 until the first update of this panel.
   int shownSeconds_ = -1;
   int shownTrack_ = -1;
+  int shownLength_ = -1;
   // Room for the longest text: a whole title.
   static constexpr size_t kTextSize = sizeof(MusicStatus::title) + 12;
   std::array<std::array<char, kTextSize>, 5> texts_{};

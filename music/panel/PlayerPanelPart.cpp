@@ -1,6 +1,7 @@
 // The panel as the scene root makes it: wired to the process's music player and to the host's
 // window layer.
 #include "music/ScenePlayer.h"
+#include "music/config/AudioFolder.h"
 #include "music/panel/PlayerPanel.h"
 #include "widgets/CButtons.h"
 
@@ -43,6 +44,7 @@ os::OpenFileRequest AudioFileRequest() {
                      {"All Files (*.*)", "*.*"}};
   request.selectedFilter = 0;
   request.defaultExtension = "MP*";
+  request.initialFolder = AudioChooserFolder();
   request.multipleSelection = true;
   return request;
 }

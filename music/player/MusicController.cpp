@@ -44,7 +44,11 @@ void MusicController::openFiles(const std::vector<std::string>& paths) {
 void MusicController::getStatus(MusicStatus* copy) const {
   if (!copy) return;
   std::lock_guard<std::mutex> lock(statusMutex_);
-  if (copy->playlistLength == status_.playlistLength && copy->totalFrames == status_.totalFrames) {
+  // Tracks of one album often have the same frame count, and a new playlist may be as long as
+  // the old one: the track number and title tell a new track too.
+  if (copy->playlistLength == status_.playlistLength && copy->totalFrames == status_.totalFrames &&
+      copy->trackNumber == status_.trackNumber &&
+      std::strncmp(copy->title, status_.title, sizeof(status_.title)) == 0) {
     copy->elapsedHours = status_.elapsedHours;
     copy->elapsedMinutes = status_.elapsedMinutes;
     copy->elapsedSeconds = status_.elapsedSeconds;

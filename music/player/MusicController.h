@@ -40,7 +40,8 @@ class MusicController : public EventListener {
   void previous();
   // Replaces the playlist with the chosen files and plays them (the caller shows the dialog).
   void openFiles(const std::vector<std::string>& paths);
-  // Copies the status; only the elapsed fields when playlist length and frame count match.
+  // Copies the status; only the elapsed fields while playlist length, frame count, track
+  // number and title match.
   void getStatus(MusicStatus* copy) const;
   void wait() { done_.acquire(); }
   void release() { done_.release(); }

@@ -49,9 +49,11 @@ bool IsDropped(int code) {
 
 }  // namespace
 
-Player::Player(EngineContext* context, Semaphore* done) : context_(context), done_(done) {
+Player::Player(EngineContext* context, Semaphore* done)
+    : context_(context), done_(done), handoff_(std::make_unique<SoundHandoff>()) {
   if (context_) {
     context_->player = this;
+    context_->handoff = handoff_.get();
     // The one property the program registers.
     context_->property = [](const std::string& name, std::string* value) {
       if (name != "pcm_volume") return false;
@@ -81,6 +83,8 @@ Player::~Player() {
   }
   destroyPipeline();
   playlist_.reset();
+  if (context_ && context_->handoff == handoff_.get()) context_->handoff = nullptr;
+  handoff_.reset();
   if (context_ && context_->player == this) context_->player = nullptr;
 }
 
@@ -255,6 +259,8 @@ bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
         pausePipeline();
         destroyPipeline();
       }
+      // Between two tracks the last one's end may still be playing: stopping silences it too.
+      handoff_->Release();
       if (setState(kStopped)) notify(kEvent_Stopped);
       return false;
 

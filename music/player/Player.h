@@ -12,6 +12,7 @@
 #include "music/engine/EngineThread.h"
 #include "music/engine/Semaphore.h"
 #include "music/player/PlaylistManager.h"
+#include "music/stages/SoundHandoff.h"
 
 namespace music {
 
@@ -64,6 +65,8 @@ class Player : public EventTarget {
   std::vector<EventListener*> listeners_;
 
   std::unique_ptr<PMO> pipeline_;
+  // Where an ended track's sound waits for the next; dropped after the pipeline (destructor).
+  std::unique_ptr<SoundHandoff> handoff_;
   LMC* decoder_ = nullptr;
   uint64_t pipelineId_ = 0;
   uint64_t retiredId_ = 0;

@@ -11,6 +11,7 @@
 #include "music/engine/MusicPreferences.h"
 #include "music/stages/PMI.h"
 #include "music/stages/SpectrumShared.h"
+#include "music/stages/TrackTag.h"
 
 namespace music {
 namespace mpeg = veldaris::mpeg;
@@ -141,7 +142,8 @@ int LMC::mediaInfo() {
   if (r != kError_NoErr) return r;
   auto info = std::make_unique<MediaInfoEvent>();
   info->totalSeconds = seconds;
-  info->title = input_->path().substr(0, 511);
+  // What the panel shows: the tag's artist and title, else the file's name.
+  info->title = TrackTitle(input_->path()).substr(0, 511);
   auto mpegInfo = std::make_unique<MpegInfoEvent>();
   mpegInfo->totalFrames = frames;
   mpegInfo->secondsPerFrame = ms * 0.001f;
@@ -195,6 +197,16 @@ int LMC::initDecoder() {
     reportError("Internal buffer sizing error occurred.");
     if (context_ && context_->log) context_->log->error("Resize output buffer failed.");
     return r;
+  }
+  // Gapless: the encoder's delay and padding, plus the decoder's own delay, are not music.
+  infoFrame_ = xing_.has_value();
+  trimBegin_ = 0;
+  trimEnd_ = -1;
+  if (xing_ && xing_->hasEncoderDelay && header_.layerCode == 1) {
+    trimBegin_ = xing_->encoderDelay + mpeg::kLayerThreeDecoderDelay;
+    if ((xing_->flags & mpeg::XingHeader::kFrames) && xing_->frameCount > 0)
+      trimEnd_ = std::max<int64_t>(trimBegin_, int64_t(xing_->frameCount) * samplesPerFrame_ - xing_->encoderPadding +
+                                                   mpeg::kLayerThreeDecoderDelay);
   }
   OutputFormat format;
   format.bitsPerSample = info.bitsPerSample;
@@ -311,8 +323,20 @@ void LMC::frameLoop() {
         return;
       }
 
+      // The part of this frame that is music, in samples per channel from its start.
+      const int64_t audioFrame = int64_t(frameNumber_) - (infoFrame_ ? 1 : 0);
+      const int64_t first = audioFrame * samplesPerFrame_;
+      int64_t keepFrom = 0, keepTo = samplesPerFrame_;
+      if (audioFrame < 0) {
+        keepTo = 0;
+      } else {
+        keepFrom = std::clamp<int64_t>(trimBegin_ - first, 0, samplesPerFrame_);
+        if (trimEnd_ >= 0) keepTo = std::clamp<int64_t>(trimEnd_ - first, 0, samplesPerFrame_);
+      }
+      const bool whole = keepFrom == 0 && keepTo == samplesPerFrame_;
+
       // Decode straight into the ring when a frame can take the core's largest output.
-      const bool inPlace = decodedFrameSize_ >= mpeg::kMaxOutputBytes;
+      const bool inPlace = whole && decodedFrameSize_ >= mpeg::kMaxOutputBytes;
       int16_t* target = inPlace ? reinterpret_cast<int16_t*>(out) : scratch_.data();
       const mpeg::DecodeResult d = core_->decodeFrame(in, readSize, target);
       if (d.bytesUsed <= 0) {
@@ -336,6 +360,29 @@ void LMC::frameLoop() {
       input_->wake();
       size_t produced =
           std::min<size_t>(static_cast<size_t>(std::max(d.bytesProduced, 0)), static_cast<size_t>(decodedFrameSize_));
+      if (!whole) {
+        // A trimmed frame: its music moves to the front of a block announced as partial.
+        const size_t sampleBytes = static_cast<size_t>(decodedFrameSize_ / samplesPerFrame_);
+        const size_t from = std::min(produced, static_cast<size_t>(keepFrom) * sampleBytes);
+        const size_t to = std::min(produced, static_cast<size_t>(std::max(keepFrom, keepTo)) * sampleBytes);
+        outBuffer_->endWrite(0);
+        if (to > from) {
+          r = outBuffer_->beginWrite(&out, static_cast<size_t>(decodedFrameSize_));
+          if (r != kError_NoErr) return;
+          std::memcpy(out, reinterpret_cast<const uint8_t*>(scratch_.data()) + from, to - from);
+          std::memset(out + (to - from), 0, decodedFrameSize_ - (to - from));
+          if (outBuffer_->endWrite(static_cast<size_t>(decodedFrameSize_)) != kError_NoErr) {
+            reportError(kCannotWrite);
+            return;
+          }
+          // Behind the block: an event is handed out one block before its position, so the
+          // reader meets it just before this block.
+          if (outBuffer_->acceptEvent(InBandEvent::partialBlock(static_cast<int32_t>(to - from))) != kError_NoErr)
+            return;
+        }
+        decoded = true;
+        continue;
+      }
       if (!inPlace) std::memcpy(out, scratch_.data(), produced);
       if (produced > 0 && produced < static_cast<size_t>(decodedFrameSize_)) {
         // Keep the ring in whole frames: the reader takes one frame at a time.

@@ -72,6 +72,11 @@ class LMC : public StageState {
   std::atomic<int32_t> frameNumber_{0};
   int32_t totalFrames_ = -1;
   std::optional<veldaris::mpeg::XingHeader> xing_;
+  // The track's music in decoded samples per channel, counted from the first audio frame:
+  // [trimBegin_, trimEnd_) (trimEnd_ -1: to the end). The Xing/Info frame is not audio.
+  int64_t trimBegin_ = 0;
+  int64_t trimEnd_ = -1;
+  bool infoFrame_ = false;
   std::unique_ptr<veldaris::mpeg::MpegDecoderCore> core_;
   std::array<int16_t, veldaris::mpeg::kMaxOutputBytes / 2> scratch_{};
   std::mutex eqMutex_;

@@ -1,5 +1,6 @@
 #include "music/stages/PMO.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "music/engine/MusicPreferences.h"
 #include "music/stages/LMC.h"
 #include "music/stages/PMI.h"
+#include "music/stages/SoundHandoff.h"
 #include "music/stages/SpectrumShared.h"
 
 namespace music {
@@ -54,6 +56,7 @@ PMO::~PMO() {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     secondary_.reset();
     primary_.reset();
+    adopted_.reset();
   }
   devices_.clear();
   if (decoder_) decoder_->pause();
@@ -194,6 +197,25 @@ int PMO::initialise(const OutputFormat& format) {
   waveFormat_.blockAlign = static_cast<uint16_t>(bytesPerSampleFrame_);
   waveFormat_.avgBytesPerSec = bytesPerSampleFrame_ * waveFormat_.samplesPerSec;
 
+  if (context_ && context_->handoff) {
+    // The track before may still be playing in a buffer of this format: write on behind it.
+    std::optional<SoundHandoff::Sound> sound = context_->handoff->Take(waveFormat_, bufferSize_);
+    if (sound) {
+      std::lock_guard<std::mutex> stateLock(stateMutex_);
+      std::lock_guard<std::mutex> lock(deviceMutex_);
+      secondary_ = std::move(sound->buffer);
+      adopted_ = std::move(sound->owner);
+      writeOffset_ = sound->dataEnd;
+      lastPlay_ = sound->lastPlay;
+      tailBytes_ = (sound->dataEnd + bufferSize_ - sound->lastPlay) % bufferSize_;
+      state_ = 1;
+      stopped_ = false;
+      if (!playRequested_) secondary_->Stop();
+      initialised_ = true;
+      return 0;
+    }
+  }
+
   audio::BufferDesc desc;
   desc.flags = audio::DSBCAPS_CTRLFREQUENCY | audio::DSBCAPS_CTRLPAN | audio::DSBCAPS_CTRLVOLUME |
                audio::DSBCAPS_GETCURRENTPOSITION2 | audio::DSBCAPS_GLOBALFOCUS;
@@ -260,7 +282,10 @@ int PMO::updateState(uint32_t* queued) {
   }
   uint32_t play = 0, write = 0;
   secondary_->GetCurrentPosition(&play, &write);
-  playedBytes_ += (play + bufferSize_ - lastPlay_) % bufferSize_;
+  uint64_t advance = (play + bufferSize_ - lastPlay_) % bufferSize_;
+  const uint64_t tail = std::min(advance, tailBytes_);
+  tailBytes_ -= tail;
+  playedBytes_ += advance - tail;
   lastPlay_ = play;
   const uint32_t q = (writeOffset_ + bufferSize_ - play) % bufferSize_;
   queued_ = q;
@@ -305,11 +330,15 @@ int PMO::writeBlock() {
   const int r = eventBuffer_->beginRead(&p, blockSize_);
   if (r != kError_NoErr) return r;
   std::lock_guard<std::mutex> lock(deviceMutex_);
-  if (!secondary_ || writeToDevice(p, blockSize_) != 0) {
+  const uint32_t bytes =
+      partialBytes_ >= 0 ? std::min(uint32_t(partialBytes_) / bytesPerSampleFrame_ * bytesPerSampleFrame_, blockSize_)
+                         : blockSize_;
+  if (!secondary_ || (bytes > 0 && writeToDevice(p, bytes) != 0)) {
     // Not consumed: offered again on the next pass.
     eventBuffer_->endRead(0);
     return kError_NoErr;
   }
+  partialBytes_ = -1;
   eventBuffer_->endRead(blockSize_);
   return kError_NoErr;
 }
@@ -361,6 +390,19 @@ bool PMO::drainStep() {
     stalledPolls_ = 0;
   }
   const uint32_t remaining = (dataEnd_ + bufferSize_ - play) % bufferSize_;
+  // The last moments play while the next track starts in the same buffer: time enough to
+  // open and decode its first frames, short enough that the elapsed time nearly reaches the
+  // end and the next title comes as the music does.
+  const uint32_t lead = waveFormat_.avgBytesPerSec * kHandoffLeadMs / 1000;
+  if (!parkRefused_ && remaining < lead && remaining > blockSize_ / 4) {
+    lock.unlock();
+    if (parkSound()) {
+      drainTime(advance);
+      return true;
+    }
+    parkRefused_ = true;
+    lock.lock();
+  }
   // Done when less than a quarter block is left or the cursor has passed the end of the data;
   // a device whose cursor stands still for two seconds is given up.
   const bool passed = lastRemaining_ != UINT32_MAX && uint64_t(remaining) > uint64_t(lastRemaining_) + blockSize_;
@@ -379,6 +421,24 @@ bool PMO::drainStep() {
   drainTime(advance);
   SleepMs(10);
   return false;
+}
+
+bool PMO::parkSound() {
+  if (!context_ || !context_->handoff || devices_.empty()) return false;
+  SoundHandoff::Sound sound;
+  {
+    std::lock_guard<std::mutex> lock(deviceMutex_);
+    // Only a buffer that plays: a paused track keeps its own.
+    if (!secondary_ || stopped_ || !playRequested_ || paused_) return false;
+    sound.buffer = std::move(secondary_);
+    sound.owner = adopted_ ? std::move(adopted_) : std::move(devices_.front()->sound);
+    sound.format = waveFormat_;
+    sound.size = bufferSize_;
+    sound.dataEnd = dataEnd_;
+    sound.lastPlay = lastPlay_;
+  }
+  context_->handoff->Park(std::move(sound));
+  return true;
 }
 
 void PMO::drainTime(uint32_t advance) {
@@ -456,6 +516,8 @@ void PMO::run() {
             resetDeviceBuffer();
           } else if (e->kind == InBandEvent::FrameMarker) {
             timeInfo(e->frame);
+          } else if (e->kind == InBandEvent::PartialBlock) {
+            partialBytes_ = e->frame;
           } else if (e->kind == InBandEvent::EndOfStream) {
             endOfStream_ = true;
             break;

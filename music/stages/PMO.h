@@ -25,6 +25,8 @@ class PMO : public StageState {
   static constexpr uint32_t kStartBlocks = 3;
   static constexpr uint32_t kSilenceBlocks = 4;
   static constexpr uint32_t kLowBlocks = 1;
+  // How much of a track that ends by itself is left playing when the next one is started.
+  static constexpr uint32_t kHandoffLeadMs = 300;
 
   PMO(EngineContext* context, EventTarget* target);
   ~PMO() override;
@@ -69,6 +71,8 @@ class PMO : public StageState {
   // After the end of the stream: plays what is left, then waits until the device has played
   // it. Returns true when done.
   bool drainStep();
+  // Hands the playing buffer to the next track (see SoundHandoff); false without a handoff.
+  bool parkSound();
   void drainTime(uint32_t advance);
   void logOutput(const char* text);
 
@@ -81,6 +85,11 @@ class PMO : public StageState {
   uintptr_t window_ = 0;
   std::unique_ptr<audio::SoundBuffer> primary_;
   std::unique_ptr<audio::SoundBuffer> secondary_;
+  // The sound system of a buffer taken over from the track before (kept open while it plays).
+  std::unique_ptr<audio::DirectSound> adopted_;
+  // Bytes of the track before still to play when the buffer was taken over: not this track's
+  // elapsed time.
+  uint64_t tailBytes_ = 0;
   audio::WaveFormat waveFormat_{};
 
   uint32_t blockSize_ = 0;
@@ -106,10 +115,13 @@ class PMO : public StageState {
   std::atomic<bool> initialised_{false};
   bool endOfStream_ = false;
   bool guardWritten_ = false;
+  bool parkRefused_ = false;
   uint32_t dataEnd_ = 0;
   uint32_t lastRemaining_ = UINT32_MAX;
   int stalledPolls_ = 0;
   int32_t lastDrainSecond_ = -1;
+  // Bytes of the next block to play when it is a partial one, else -1.
+  int32_t partialBytes_ = -1;
   bool mixerOpen_ = false;
   time_t lastReport_ = 0;
   EngineThread thread_;

@@ -198,7 +198,8 @@ class DialogHost {
   virtual bool ChooseColour(WindowHandle owner, uint32_t* colorref) = 0;
   virtual CustomColours& Colours() = 0;
 
-  // A folder chooser for existing directories; true with the absolute path.
+  // A folder chooser for existing directories, opening at *path when it is not empty; true
+  // with the absolute path.
   virtual bool ChooseFolder(WindowHandle owner, const std::string& title, std::string* path) = 0;
 };
 

@@ -373,6 +373,7 @@ bool HeadlessDialogHost::ChooseColour(WindowHandle, uint32_t* colorref) {
 }
 
 bool HeadlessDialogHost::ChooseFolder(WindowHandle, const std::string&, std::string* path) {
+  folderStarts_.push_back(*path);
   if (folders_.empty()) return false;
   const std::optional<std::string> answer = folders_.front();
   folders_.pop_front();

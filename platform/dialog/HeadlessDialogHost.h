@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/dialog/Dialog.h"
 #include "platform/dialog/SheetDriver.h"
@@ -158,6 +160,8 @@ class HeadlessDialogHost : public DialogHost {
   void AnswerMessageBox(int answer) { boxAnswers_.push_back(answer); }               // default IDOK
   void AnswerColour(std::optional<uint32_t> colour) { colours_.push_back(colour); }  // default: cancel
   void AnswerFolder(std::optional<std::string> path) { folders_.push_back(std::move(path)); }
+  // Where each folder chooser was asked to open, in order.
+  const std::vector<std::string>& FolderStarts() const { return folderStarts_; }
 
   const std::vector<ShownMessageBox>& MessageBoxes() const { return boxes_; }
   // The template ids of the modal dialogs run so far, in order.
@@ -179,6 +183,7 @@ class HeadlessDialogHost : public DialogHost {
   std::deque<int> boxAnswers_;
   std::deque<std::optional<uint32_t>> colours_;
   std::deque<std::optional<std::string>> folders_;
+  std::vector<std::string> folderStarts_;
   std::vector<ShownMessageBox> boxes_;
   std::vector<int> dialogsRun_;
   CustomColours customColours_{};

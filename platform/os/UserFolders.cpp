@@ -14,8 +14,8 @@ std::string Absolute(const EnvLookup& env, const char* name) {
 
 // One line of user-dirs.dirs: XDG_DESKTOP_DIR="$HOME/Desktop" (shell syntax, but only
 // "$HOME/" prefixes and absolute paths are defined by the format).
-bool ParseDesktopLine(const std::string& line, const std::string& home, std::string* out) {
-  const std::string key = "XDG_DESKTOP_DIR=";
+bool ParseUserDirLine(const std::string& line, const std::string& name, const std::string& home, std::string* out) {
+  const std::string key = name + "=";
   size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos || line.compare(start, key.size(), key) != 0) return false;
   std::string value = line.substr(start + key.size());
@@ -61,20 +61,29 @@ std::string UserApplicationsFolder(const EnvLookup& env) {
   return data.empty() ? std::string() : data + "/applications";
 }
 
-std::string UserDesktopFolder(const EnvLookup& env) {
+namespace {
+
+// The folder user-dirs.dirs names for `name` (the last line wins), else $HOME/fallback.
+std::string UserDirFolder(const EnvLookup& env, const std::string& name, const char* fallback) {
   const std::string home = HomeFolder(env);
   const std::string config = UserConfigFolder(env);
-  std::string desktop;
+  std::string folder;
   if (!config.empty()) {
     std::ifstream in(config + "/user-dirs.dirs");
     std::string line, found;
     while (std::getline(in, line)) {
-      if (ParseDesktopLine(line, home, &found)) desktop = found;
+      if (ParseUserDirLine(line, name, home, &found)) folder = found;
     }
   }
-  if (!desktop.empty()) return desktop;
-  return home.empty() ? std::string() : home + "/Desktop";
+  if (!folder.empty()) return folder;
+  return home.empty() ? std::string() : home + "/" + fallback;
 }
+
+}  // namespace
+
+std::string UserDesktopFolder(const EnvLookup& env) { return UserDirFolder(env, "XDG_DESKTOP_DIR", "Desktop"); }
+
+std::string UserMusicFolder(const EnvLookup& env) { return UserDirFolder(env, "XDG_MUSIC_DIR", "Music"); }
 
 std::string UserTempFolder(const EnvLookup& env) {
   std::string dir = Absolute(env, "TMPDIR");

@@ -21,6 +21,8 @@ std::string UserApplicationsFolder(const EnvLookup& env = ProcessEnvironment());
 // XDG_DESKTOP_DIR from the config folder's user-dirs.dirs ("$HOME/..." or an absolute path),
 // else $HOME/Desktop.
 std::string UserDesktopFolder(const EnvLookup& env = ProcessEnvironment());
+// XDG_MUSIC_DIR the same way, else $HOME/Music (which need not exist).
+std::string UserMusicFolder(const EnvLookup& env = ProcessEnvironment());
 // $TMPDIR when it is an absolute folder other than "/", else "/tmp".
 std::string UserTempFolder(const EnvLookup& env = ProcessEnvironment());
 

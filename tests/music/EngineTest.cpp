@@ -256,16 +256,29 @@ TEST_F(Engine, ControllerStatusCopiesWholeOrElapsedOnly) {
   EXPECT_EQ(status.totalSeconds, 6);
   EXPECT_EQ(status.totalSecs, 6);
   EXPECT_NEAR(status.secondsPerFrame, 1152.0 / 44100, 1e-6);
-  EXPECT_STREQ(status.title, silence.c_str());
+  EXPECT_STREQ(status.title, "silence.mp2");  // no tag: the name without its folder
   EXPECT_GE(status.elapsedTotal, 0.3f);
 
+  // The same track (length, frames, number and title): only the elapsed fields are copied.
   MusicStatus partial;
   partial.playlistLength = 1;
   partial.totalFrames = 230;
-  std::strcpy(partial.title, "kept");
+  partial.trackNumber = 1;
+  partial.totalSeconds = 99;
+  std::strcpy(partial.title, status.title);
   controller.getStatus(&partial);
-  EXPECT_STREQ(partial.title, "kept");
+  EXPECT_EQ(partial.totalSeconds, 99);
   EXPECT_GT(partial.elapsedTotal, 0.0f);
+  // Another track number or title: the whole block.
+  for (int differs = 0; differs < 2; ++differs) {
+    MusicStatus other = partial;
+    if (differs == 0) other.trackNumber = 2;
+    if (differs == 1) std::strcpy(other.title, "kept");
+    controller.getStatus(&other);
+    EXPECT_EQ(other.totalSeconds, 6);
+    EXPECT_EQ(other.trackNumber, 1);
+    EXPECT_STREQ(other.title, status.title);
+  }
   EXPECT_TRUE(controller.player().playlist().shuffle());
 }
 

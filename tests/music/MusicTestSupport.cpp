@@ -83,6 +83,77 @@ bool WriteWav(const std::string& path, int rate, int channels, double seconds) {
   return WriteFile(path, out);
 }
 
+bool WriteToneWav(const std::string& path, int rate, int channels, double seconds, double hz, int64_t firstSample) {
+  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  std::vector<uint8_t> out;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  const uint32_t dataBytes = frames * channels * 2;
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + dataBytes);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate * channels * 2));
+  u16(static_cast<uint16_t>(channels * 2));
+  u16(16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  u32(dataBytes);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double v = 0.5 * std::cos(2 * M_PI * hz * double(firstSample + int64_t(i)) / rate);
+    for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
+  }
+  return WriteFile(path, out);
+}
+
+std::vector<int16_t> GaplessReferenceDecode(const std::string& file) {
+  if (!HaveProgram("mpg123")) return {};
+  const std::string raw = file + ".mpg123.raw";
+  const std::string cmd = "mpg123 -q -s '" + file + "' > '" + raw + "' 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return {};
+  const std::vector<uint8_t> bytes = ReadFile(raw);
+  std::vector<int16_t> pcm(bytes.size() / 2);
+  std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+  return pcm;
+}
+
+std::vector<int16_t> TrimToMusic(const std::vector<uint8_t>& file, const std::vector<int16_t>& decoded, int channels) {
+  // The first frame: after an ID3v2 tag, at the first sync.
+  size_t at = 0;
+  if (file.size() >= 10 && std::memcmp(file.data(), "ID3", 3) == 0)
+    at = 10 + ((size_t(file[6]) << 21) | (size_t(file[7]) << 14) | (size_t(file[8]) << 7) | file[9]);
+  while (at + 4 < file.size() && !(file[at] == 0xFF && (file[at + 1] & 0xE0) == 0xE0)) ++at;
+  if (at + 200 > file.size() || ((file[at + 1] >> 1) & 3) != 1) return decoded;
+  const bool mpeg1 = (file[at + 1] >> 3) & 1, mono = (file[at + 3] >> 6) == 3;
+  const size_t perFrame = mpeg1 ? 1152 : 576;
+  size_t p = at + (mpeg1 ? (mono ? 21 : 36) : (mono ? 13 : 21));
+  if (std::memcmp(&file[p], "Info", 4) != 0 && std::memcmp(&file[p], "Xing", 4) != 0) return decoded;
+  auto be32 = [&](size_t i) {
+    return (uint32_t(file[i]) << 24) | (uint32_t(file[i + 1]) << 16) | (uint32_t(file[i + 2]) << 8) | file[i + 3];
+  };
+  const uint32_t flags = be32(p + 4);
+  p += 8;
+  const uint32_t frames = (flags & 1) ? be32(p) : 0;
+  p += (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+  const size_t delay = (size_t(file[p + 21]) << 4) | (file[p + 22] >> 4);
+  const size_t padding = (size_t(file[p + 22] & 0x0F) << 8) | file[p + 23];
+  const size_t ch = static_cast<size_t>(channels);
+  // The core decodes the Info frame too when it makes a whole frame more than the count.
+  const size_t total = decoded.size() / ch;
+  const size_t info = frames && total >= (frames + 1) * perFrame ? perFrame : 0;
+  const size_t begin = info + delay + 529;
+  const size_t end = frames ? std::min(total, info + frames * perFrame - padding + 529) : total;
+  if (begin >= end) return {};
+  return std::vector<int16_t>(decoded.begin() + begin * ch, decoded.begin() + end * ch);
+}
+
 bool Lame(const std::string& wav, const std::string& mp3, const std::string& args) {
   if (!HaveProgram("lame")) return false;
   const std::string cmd = "lame --quiet " + args + " '" + wav + "' '" + mp3 + "' >/dev/null 2>&1";

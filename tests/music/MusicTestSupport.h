@@ -57,6 +57,22 @@ std::vector<uint8_t> SilentLayerOne(int frames);
 std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& file, int* channels, int* sampleRate,
                                      const std::array<float, 32>* gains = nullptr);
 
+// A 16-bit PCM WAV of a cosine tone at half scale: its first sample is the loudest, so the
+// first sample of a decoded copy can be found after digital silence. From `firstSample` on:
+// consecutive slices of one tone cut it into pieces.
+bool WriteToneWav(const std::string& path, int sampleRate, int channels, double seconds, double hz = 440,
+                  int64_t firstSample = 0);
+
+// What the system's gapless reference decoder (mpg123, which trims the encoder delay and
+// padding) makes of a file: interleaved 16-bit samples. Empty without mpg123.
+std::vector<int16_t> GaplessReferenceDecode(const std::string& file);
+
+// The music of a LAME-tagged Layer III file in the decoder core's output (ReferenceDecode),
+// read from the tag here independently of the engine: the Info frame's output dropped, then
+// the encoder delay plus the decoder's 529 samples, and the padding at the end. Files without
+// the tag come back as decoded.
+std::vector<int16_t> TrimToMusic(const std::vector<uint8_t>& file, const std::vector<int16_t>& decoded, int channels);
+
 // Collects the events the controller sees; waits for conditions with a timeout.
 class EventRecorder {
  public:

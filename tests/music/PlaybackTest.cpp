@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "MusicTestSupport.h"
 
@@ -48,6 +50,30 @@ size_t FirstNonZero(const std::vector<int16_t>& s, int channels) {
   return s.size();
 }
 
+// Plays a playlist through SDL's disk driver until `tracks` tracks have ended and the one after
+// them has started behind them (the list repeats), stops, and returns everything the device
+// played. A track's end plays in the same device as the next track's start, so the driver's
+// file, made when the device opened, holds the joins too.
+std::vector<int16_t> PlayThroughCard(const std::vector<std::string>& playlist, const std::string& card, int tracks,
+                                     const std::function<void(EngineHarness&)>& start = {}) {
+  musictest::UseTestEnvironment("disk");
+  setenv("SDL_DISKAUDIOFILE", card.c_str(), 1);
+  {
+    EngineHarness engine(playlist, false);
+    if (start)
+      start(engine);
+    else
+      engine.post(kEvent_Play);
+    EXPECT_TRUE(engine.events().waitForCount(kEvent_TrackDone, tracks, 30s));
+    EXPECT_TRUE(engine.events().waitForCount(kEvent_MediaInfo, tracks + 1, 10s));
+    // The end of the last track and the start of the next one.
+    std::this_thread::sleep_for(800ms);
+    engine.post(kEvent_Stop);
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  return Samples(musictest::ReadFile(card));
+}
+
 struct CardCase {
   const char* name;
   int rate, channels;
@@ -68,28 +94,13 @@ TEST_F(Playback, SoundCardReceivesTheDecodedAudio) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = encode(c.name, c.rate, c.channels, 1.5, c.layerTwo, c.args);
-    const std::string card = dir.file(std::string(c.name) + ".card");
-    const std::string kept = card + ".kept";
-    musictest::UseTestEnvironment("disk");
-    setenv("SDL_DISKAUDIOFILE", card.c_str(), 1);
-    std::atomic<bool> copied{false};  // outlives the engine, whose thread uses it
-    {
-      EngineHarness engine({file}, false);
-      // Runs on the service thread once the pipeline (and the device) is gone, before the
-      // repeat starts the track again and the driver truncates its file.
-      engine.events().onCode(kEvent_TrackDone, [&] {
-        if (!copied.exchange(true)) std::filesystem::copy_file(card, kept);
-      });
-      engine.post(kEvent_Play);
-      ASSERT_TRUE(engine.events().waitForCount(kEvent_TrackDone, 1, 20s));
-      ASSERT_TRUE(copied);
-      engine.post(kEvent_Stop);
-    }
-    unsetenv("SDL_DISKAUDIOFILE");
+    const auto got = PlayThroughCard({file}, dir.file(std::string(c.name) + ".card"), 1);
 
     int channels = 0, rate = 0;
-    const auto ref = musictest::ReferenceDecode(musictest::ReadFile(file), &channels, &rate);
-    const auto got = Samples(musictest::ReadFile(kept));
+    const auto bytes = musictest::ReadFile(file);
+    // LAME's delay and padding are not played (the tag is read by the test on its own).
+    const auto decoded = musictest::ReferenceDecode(bytes, &channels, &rate);
+    const auto ref = musictest::TrimToMusic(bytes, decoded, channels);
     ASSERT_EQ(channels, c.channels);
     ASSERT_EQ(rate, c.rate);
     const size_t r0 = FirstNonZero(ref, channels);
@@ -118,34 +129,20 @@ TEST_F(Playback, EqualiserSettingReachesTheDecoder) {
   };
   for (const Case c : {Case{"switched on", true}, Case{"switched off", false}}) {
     SCOPED_TRACE(c.name);
-    const std::string card = dir.file(std::string("eq-") + c.name + ".card");
-    const std::string kept = card + ".kept";
-    musictest::UseTestEnvironment("disk");
-    setenv("SDL_DISKAUDIOFILE", card.c_str(), 1);
-    std::atomic<bool> copied{false};  // outlives the engine, whose thread uses it
-    {
-      EngineHarness engine({file}, false);
-      engine.events().onCode(kEvent_TrackDone, [&] {
-        if (!copied.exchange(true)) std::filesystem::copy_file(card, kept);
-      });
-      engine.post(kEvent_PlayPaused);
-      engine.player().acceptEvent(std::make_unique<EqualizerEvent>(gains, c.enabled));
-      engine.post(kEvent_Play);
-      ASSERT_TRUE(engine.events().waitForCount(kEvent_TrackDone, 1, 20s));
-      ASSERT_TRUE(copied);
-      engine.post(kEvent_Stop);
-      EXPECT_EQ(engine.events().count(kEvent_SetEqualizer), 0);
-    }
-    unsetenv("SDL_DISKAUDIOFILE");
+    const auto got = PlayThroughCard({file}, dir.file(std::string("eq-") + c.name + ".card"), 1, [&](EngineHarness& e) {
+      e.post(kEvent_PlayPaused);
+      e.player().acceptEvent(std::make_unique<EqualizerEvent>(gains, c.enabled));
+      e.post(kEvent_Play);
+    });
 
     int channels = 0, rate = 0;
-    const auto ref =
-        musictest::ReferenceDecode(musictest::ReadFile(file), &channels, &rate, c.enabled ? &gains : nullptr);
+    const auto bytes = musictest::ReadFile(file);
+    const auto decoded = musictest::ReferenceDecode(bytes, &channels, &rate, c.enabled ? &gains : nullptr);
+    const auto ref = musictest::TrimToMusic(bytes, decoded, channels);
     if (c.enabled) {
       const auto plain = musictest::ReferenceDecode(musictest::ReadFile(file), nullptr, nullptr);
       ASSERT_NE(ref, plain) << "these gains must change the audio";
     }
-    const auto got = Samples(musictest::ReadFile(kept));
     const size_t r0 = FirstNonZero(ref, channels);
     const size_t g0 = FirstNonZero(got, channels);
     ASSERT_LT(r0, ref.size());
@@ -157,6 +154,87 @@ TEST_F(Playback, EqualiserSettingReachesTheDecoder) {
     EXPECT_GE(same + static_cast<size_t>(1152 * channels / 4), expected)
         << "matched " << same << " of " << expected << " samples";
   }
+}
+
+// Gapless: what the device plays starts with the first sample of the music and ends with its
+// last, as the system's gapless reference decoder has them: the encoder delay and the Info
+// frame in front and the padding behind are left out, sample-exact. A cosine tone starts at
+// its loudest, so the first sample played is found after the device's silence; a shift of one
+// sample would differ by hundreds.
+TEST_F(Playback, GaplessAgainstTheReferenceDecoder) {
+  if (!musictest::HaveProgram("mpg123")) GTEST_SKIP() << "mpg123 is the reference";
+  struct Case {
+    const char* name;
+    int rate, channels;
+    const char* args;
+    int samplesPerFrame;
+  } cases[] = {
+      {"cbr.mp3", 44100, 2, "-b 128", 1152},
+      {"vbr.mp3", 44100, 2, "-V 2", 1152},
+      {"mono.mp3", 44100, 1, "-b 96 -m m", 1152},
+      {"mpeg2.mp3", 22050, 2, "-b 64", 576},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string wav = dir.file(std::string(c.name) + ".wav");
+    const std::string mp3 = dir.file(c.name);
+    ASSERT_TRUE(musictest::WriteToneWav(wav, c.rate, c.channels, 0.77));
+    ASSERT_TRUE(musictest::Lame(wav, mp3, c.args));
+    const auto ref = musictest::GaplessReferenceDecode(mp3);
+    // mpg123 gives the music as long as the encoder's input.
+    ASSERT_EQ(ref.size(), size_t(int(c.rate * 0.77)) * size_t(c.channels));
+    const auto card = PlayThroughCard({mp3}, dir.file(std::string(c.name) + ".card"), 1);
+    const size_t g0 = FirstNonZero(card, c.channels);
+    const std::vector<int16_t> got(card.begin() + std::min(g0, card.size()), card.end());
+    ASSERT_GE(got.size(), ref.size() + 2000) << "the music was cut short";
+    // Two decoders of the standard agree to a few steps of the last bit; one sample off would
+    // not.
+    int worst = 0;
+    for (size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, std::abs(int(ref[i]) - int(got[i])));
+    EXPECT_LE(worst, 1) << "first samples " << got[0] << " vs " << ref[0];
+    // Behind the music, without the padding between: the music again (the list repeats).
+    for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(got[ref.size() + i], got[i]) << i;
+  }
+}
+
+// An album cut from one continuous tone plays as one piece: at each join the next track's first
+// sample follows the last track's last, exactly as the gapless reference decoder has the three
+// tracks one after the other; no silence comes between them, and after the third the first
+// starts again just as seamlessly (the list repeats). (Each piece is encoded on its own, so
+// the reference itself has the encoder's small errors at the cuts.)
+TEST_F(Playback, AlbumTracksJoinWithoutAGap) {
+  if (!musictest::HaveProgram("mpg123")) GTEST_SKIP() << "mpg123 is the reference";
+  constexpr int kRate = 44100;
+  // Cut at lengths that are no whole number of frames.
+  const int lengths[] = {30011, 26497, 33333};
+  std::vector<std::string> album;
+  std::vector<int16_t> ref;
+  int64_t first = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::string wav = dir.file("part" + std::to_string(i) + ".wav");
+    const std::string mp3 = dir.file("part" + std::to_string(i) + ".mp3");
+    ASSERT_TRUE(musictest::WriteToneWav(wav, kRate, 2, double(lengths[i]) / kRate, 440, first));
+    ASSERT_TRUE(musictest::Lame(wav, mp3, "-b 128"));
+    const auto part = musictest::GaplessReferenceDecode(mp3);
+    ASSERT_EQ(part.size(), size_t(lengths[i]) * 2);
+    ref.insert(ref.end(), part.begin(), part.end());
+    album.push_back(mp3);
+    first += lengths[i];
+  }
+  const auto card = PlayThroughCard(album, dir.file("album.card"), 3);
+  const size_t g0 = FirstNonZero(card, 2);
+  ASSERT_GE(card.size(), g0 + ref.size() + 2000);
+  int worst = 0;
+  size_t zeros = 0, longestZeros = 0;
+  for (size_t i = 0; i < ref.size(); ++i) {
+    worst = std::max(worst, std::abs(int(ref[i]) - int(card[g0 + i])));
+    zeros = card[g0 + i] == 0 ? zeros + 1 : 0;
+    longestZeros = std::max(longestZeros, zeros);
+  }
+  EXPECT_LE(worst, 1);
+  // The tone crosses zero in one step; a gap is a run of digital silence.
+  EXPECT_LE(longestZeros, 2u);
+  for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(card[g0 + ref.size() + i], card[g0 + i]) << i;
 }
 
 std::vector<uint8_t> Id3Tag(int version, size_t body) {

@@ -200,7 +200,7 @@ TEST_F(ScenePlayerFixture, FirstSceneRootStartsThePlayerAndHandsItsTransportToTh
 
     // Music plays at once, without any command.
     ASSERT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
-      return s.trackNumber == 1 && s.playlistLength == 2 && s.elapsedTotal > 0.2f && one == s.title;
+      return s.trackNumber == 1 && s.playlistLength == 2 && s.elapsedTotal > 0.2f && std::string("one.mp3") == s.title;
     }));
 
     // A device reset rebuilds the parts around the same player.
@@ -211,7 +211,8 @@ TEST_F(ScenePlayerFixture, FirstSceneRootStartsThePlayerAndHandsItsTransportToTh
     EXPECT_EQ(seenCommands, static_cast<MusicCommands*>(player));
 
     seenCommands->Next();
-    EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) { return s.trackNumber == 2 && two == s.title; }));
+    EXPECT_TRUE(WaitFor(
+        *player, [&](const music::MusicStatus& s) { return s.trackNumber == 2 && std::string("two.mp3") == s.title; }));
 
     // Open Files without a chooser does nothing; with one, the choice replaces the playlist.
     seenCommands->OpenFiles(7);
@@ -223,7 +224,7 @@ TEST_F(ScenePlayerFixture, FirstSceneRootStartsThePlayerAndHandsItsTransportToTh
     seenCommands->OpenFiles(7);
     EXPECT_EQ(askedBy, Strings{"owner 7"});
     EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
-      return s.playlistLength == 1 && s.trackNumber == 1 && one == s.title && s.elapsedTotal > 0.1f;
+      return s.playlistLength == 1 && s.trackNumber == 1 && std::string("one.mp3") == s.title && s.elapsedTotal > 0.1f;
     }));
   }
   // The last scene root took the player with it, through the quit handshake.

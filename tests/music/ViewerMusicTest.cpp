@@ -87,9 +87,11 @@ TEST(ViewerMusic, PlaysTheStartupPlaylistThroughTheSoundCardAndQuitsCleanly) {
                               card + "' VELDARIS_FRAMES=40 " VELDARIS_EXECUTABLE " /t >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "the viewer did not exit cleanly";
 
-  // The reference: the command-line decoder's output for the same file.
+  // The reference: the command-line decoder's output for the same file, without the encoder's
+  // delay and padding as the player plays it.
   const std::string reference = dir.file("song.raw");
-  ASSERT_EQ(std::system(("'" MPADEC_PATH "' -r -q '" + song + "' '" + reference + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("'" MPADEC_PATH "' -r -q --gapless '" + song + "' '" + reference + "' >/dev/null 2>&1").c_str()), 0);
   const std::vector<int16_t> ref = Samples(musictest::ReadFile(reference));
   const std::vector<int16_t> got = Samples(musictest::ReadFile(card));
   const size_t r0 = FirstNonZero(ref), g0 = FirstNonZero(got);

@@ -141,6 +141,16 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
   if (res.xing && options.skipInfoFrame)
     pos += static_cast<size_t>(res.frameSize + res.header.padding * paddingBytes(res.header));
 
+  // The music's range in samples per channel, with gapless trimming.
+  const size_t channels = static_cast<size_t>(std::max(res.info.channels, 1));
+  uint64_t keepFrom = 0, keepTo = UINT64_MAX, produced = 0;
+  if (options.gapless && options.skipInfoFrame && res.xing && res.xing->hasEncoderDelay && res.header.layerCode == 1) {
+    keepFrom = uint64_t(res.xing->encoderDelay + kLayerThreeDecoderDelay);
+    if ((res.xing->flags & XingHeader::kFrames) && res.xing->frameCount > 0)
+      keepTo = std::max<uint64_t>(keepFrom, uint64_t(res.xing->frameCount) * uint64_t(samplesPerFrame(res.header)) -
+                                                uint64_t(res.xing->encoderPadding) + kLayerThreeDecoderDelay);
+  }
+
   std::vector<int16_t> frame(kMaxOutputBytes / 2);
   while (pos < end && res.framesDecoded < options.maxFrames) {
     const size_t rest = end - pos;
@@ -149,10 +159,14 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
     const DecodeResult r = core.decodeFrame(p, have, frame.data());
     if (r.bytesUsed > 0) {
       const size_t count = static_cast<size_t>(r.bytesProduced / 2);
-      res.samplesDecoded += count;
       pos += static_cast<size_t>(r.bytesUsed);
       ++res.framesDecoded;
-      if (!sink(frame.data(), count)) {
+      const uint64_t first = produced, last = produced + count / channels;
+      produced = last;
+      const uint64_t from = std::clamp(keepFrom, first, last), to = std::clamp(keepTo, from, last);
+      const size_t kept = static_cast<size_t>(to - from) * channels;
+      res.samplesDecoded += kept;
+      if (kept > 0 && !sink(frame.data() + (from - first) * channels, kept)) {
         res.error = "output failed";
         return res;
       }

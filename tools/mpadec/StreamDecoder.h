@@ -15,6 +15,9 @@ namespace veldaris::mpadec {
 
 struct StreamDecodeOptions {
   bool skipInfoFrame = true;  // the Xing/Info frame carries no audio
+  // Leaves out the encoder delay (plus the decoder's 529 samples) and the padding that a LAME
+  // tag records (Layer III with the Info frame skipped): the music as the encoder was given it.
+  bool gapless = false;
   bool checkCrc = false;
   size_t maxFrames = SIZE_MAX;
   // Called once the stream's format is known, before the first PCM reaches the sink.

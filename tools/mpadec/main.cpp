@@ -12,9 +12,10 @@ using namespace veldaris;
 
 void usage() {
   std::fprintf(stderr,
-               "usage: mpadec [-r] [-q] [--keep-info-frame] [--check-crc] input [output]\n"
+               "usage: mpadec [-r] [-q] [--keep-info-frame] [--gapless] [--check-crc] input [output]\n"
                "  Decodes MPEG-1/2/2.5 Layer I/II/III audio. The output is WAV unless -r (raw\n"
-               "  16-bit little-endian PCM) is given; without an output only the properties are shown.\n");
+               "  16-bit little-endian PCM) is given; without an output only the properties are shown.\n"
+               "  --gapless leaves out the encoder delay and padding that a LAME tag records.\n");
 }
 
 void put32(std::vector<uint8_t>& v, uint32_t x) {
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
       quiet = true;
     else if (a == "--keep-info-frame")
       options.skipInfoFrame = false;
+    else if (a == "--gapless")
+      options.gapless = true;
     else if (a == "--check-crc")
       options.checkCrc = true;
     else if (a == "-h" || a == "--help") {

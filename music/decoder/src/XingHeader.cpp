@@ -1,6 +1,7 @@
 #include "decoder/XingHeader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "decoder/FrameHeaderInfo.h"
@@ -50,6 +51,19 @@ std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size) {
   if (x.flags & XingHeader::kScale) {
     if (pos + 4 > size) return std::nullopt;
     x.vbrScale = readBe32(frame + pos);
+    pos += 4;
+  }
+  // The extension: 9 characters naming the encoder ("LAME3.100", "Lavc58.91"), then fields up
+  // to the 12-bit delay and padding at bytes 21..23.
+  if (pos + 24 <= size) {
+    const uint8_t* e = frame + pos;
+    bool named = true;
+    for (int i = 0; i < 4; ++i) named = named && std::isalnum(e[i]);
+    if (named) {
+      x.hasEncoderDelay = true;
+      x.encoderDelay = (int32_t(e[21]) << 4) | (e[22] >> 4);
+      x.encoderPadding = (int32_t(e[22] & 0x0F) << 8) | e[23];
+    }
   }
   return x;
 }

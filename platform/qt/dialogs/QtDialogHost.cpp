@@ -614,6 +614,7 @@ class QtDialogHost : public dialog::DialogHost {
     QFileDialog chooser(QApplication::activeModalWidget(), FromProgramText(title));
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!path->empty()) chooser.setDirectory(QFile::decodeName(path->c_str()));
     if (onShown_) QTimer::singleShot(0, &chooser, [this, &chooser] { onShown_(&chooser); });
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
     *path = QFile::encodeName(chooser.selectedFiles().front()).toStdString();

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <unistd.h>
+
+#include "music/config/AudioFolder.h"
 #include "music/config/MusicConfigPage.h"
 #include "music/config/StringListDialog.h"
 #include "platform/dialog/HeadlessDialogHost.h"
@@ -168,6 +176,68 @@ TEST_F(MusicPage, AddFilesUsesTheAudioChooserAndAddFolderTheFolderChooser) {
   p.Click(ids::kAddDirectory);
   EXPECT_EQ(Entries(config.directories), std::vector<std::string>{"/music/jazz"});
   EXPECT_EQ(Rows(p, ids::kDirectoryList), std::vector<std::string>{"  1  /music/jazz"});
+}
+
+// The choosers open in the XDG music folder when it exists, else in the home folder.
+TEST(AudioChooserFolder, MusicFolderElseHome) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("veldaris-folders-" + std::to_string(::getpid()));
+  fs::create_directories(root / "home/.config");
+  fs::create_directories(root / "home/Songs");
+  fs::create_directories(root / "cfg");
+  std::ofstream(root / "cfg/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Songs\"\n";
+  std::ofstream(root / "home/.config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Gone\"\n";
+  const std::string home = (root / "home").string();
+  struct Case {
+    const char* name;
+    std::string config;  // XDG_CONFIG_HOME, empty: unset
+    bool makeMusic;      // $HOME/Music exists
+    std::string expected;
+  } cases[] = {
+      {"named and present", (root / "cfg").string(), false, home + "/Songs"},
+      {"named but missing", "", true, home},
+      {"no user-dirs file, $HOME/Music", (root / "none").string(), true, home + "/Music"},
+      {"no user-dirs file, no Music", (root / "none").string(), false, home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(root / "home/Music", ec);
+    if (c.makeMusic) fs::create_directory(root / "home/Music");
+    std::map<std::string, std::string> env = {{"HOME", home}};
+    if (!c.config.empty()) env["XDG_CONFIG_HOME"] = c.config;
+    const os::EnvLookup lookup = [&env](const char* name) -> const char* {
+      auto it = env.find(name);
+      return it == env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(music::AudioChooserFolder(lookup), c.expected);
+  }
+  EXPECT_EQ(music::AudioChooserFolder([](const char*) -> const char* { return nullptr; }), "");
+
+  // The page's two choosers start there (the process environment is put back afterwards).
+  const char* oldHome = std::getenv("HOME");
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedHome = oldHome ? oldHome : "", savedConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "cfg").string().c_str(), 1);
+  MusicConfig config;
+  dialog::HeadlessDialogHost host;
+  os::FakeWindowSystem windows;
+  music::MusicConfigPage page{config, host, windows};
+  dialog::HeadlessDialog d(*dialog::resources::Find(dialog::resources::kMusicPage), page.Procedure(), 0x55);
+  d.Send({dialog::WM_INITDIALOG, 0, 0, nullptr});
+  d.Click(ids::kAddFiles);
+  d.Click(ids::kAddDirectory);
+  ASSERT_EQ(windows.FileChoosers().size(), 1u);
+  EXPECT_EQ(windows.FileChoosers()[0].request.initialFolder, home + "/Songs");
+  EXPECT_EQ(host.FolderStarts(), std::vector<std::string>{home + "/Songs"});
+  setenv("HOME", savedHome.c_str(), 1);
+  if (oldConfig)
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 TEST(StringListCombo, FillComboPutsRandomFirstAndAddWithComboRowKeepsTheIndex) {

@@ -173,6 +173,22 @@ TEST_F(Fixtures, EveryKindMatchesTheReferenceDecoder) {
     EXPECT_LE(d.rms, 0.1) << pcmtest::describe(d);
     // Same length up to one frame (reference decoders differ on a damaged last frame).
     EXPECT_LE(std::abs(double(r.pcm.size()) - double(ref.size())), 2.0 * 1152) << pcmtest::describe(d);
+
+    // Gapless, against mpg123's gapless mode: without the encoder's delay and padding, from
+    // the first sample; streams without a LAME tag come out whole, as before.
+    if (std::string(f.reference) == "mpg123") {
+      const fs::path gaplessPcm = dir_ / (std::string(f.name) + ".gapless.pcm");
+      ASSERT_EQ(run("mpg123 -q -e s16 -s " + refInput.string() + " > " + gaplessPcm.string()), 0);
+      const auto gaplessRef = pcmtest::toSamples(pcmtest::readFile(gaplessPcm.string()));
+      mpadec::StreamDecodeOptions gapless;
+      gapless.gapless = true;
+      const auto g = mpadec::decodeStream(bytes.data(), bytes.size(), gapless);
+      const auto gd = pcmtest::comparePcm(g.pcm, 0, gaplessRef, 0);
+      EXPECT_LE(gd.maxError, 1) << "gapless " << pcmtest::describe(gd);
+      if (refInput == stream && r.xing && r.xing->hasEncoderDelay) {
+        EXPECT_EQ(g.pcm.size(), gaplessRef.size());
+      }
+    }
     ++judged;
   }
   EXPECT_GT(judged, 0);

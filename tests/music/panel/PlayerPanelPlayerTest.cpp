@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "music/ScenePlayer.h"
+#include "music/config/AudioFolder.h"
 #include "music/panel/PlayerCommandButton.h"
 #include "music/panel/PlayerPanel.h"
 #include "platform/os/FakeWindowSystem.h"
@@ -94,8 +95,9 @@ TEST_F(PlayerPanelWithPlayer, OpenFilesFromTheMenuAndTheButtonReplacesThePlaylis
   EXPECT_TRUE(chooser.request.multipleSelection);
   ASSERT_EQ(chooser.request.filters.size(), 2u);
   EXPECT_EQ(chooser.request.filters[0].patterns, "*.mp1;*.mp2;*.mp3;*.mpp");
+  EXPECT_EQ(chooser.request.initialFolder, music::AudioChooserFolder());
   EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
-    return s.playlistLength == 2 && s.trackNumber == 1 && std::string(s.title) == one;
+    return s.playlistLength == 2 && s.trackNumber == 1 && std::string(s.title) == "one.mp3";
   }));
 
   // The Open Files button (id 517) asks the same chooser; cancelling keeps the playlist.
@@ -110,13 +112,67 @@ TEST_F(PlayerPanelWithPlayer, OpenFilesFromTheMenuAndTheButtonReplacesThePlaylis
   Click(*manager, os::MouseButton::Left, x, y);
   ASSERT_EQ(windows.FileChoosers().size(), 3u);
   EXPECT_TRUE(WaitFor(*player, [&](const music::MusicStatus& s) {
-    return s.playlistLength == 1 && s.trackNumber == 1 && std::string(s.title) == two;
+    return s.playlistLength == 1 && s.trackNumber == 1 && std::string(s.title) == "two.mp3";
   }));
 
   // The chooser belongs to the panel's window layer: gone with the panel.
   panel.reset();
   player->OpenFiles(kWindow);
   EXPECT_EQ(windows.FileChoosers().size(), 3u);
+}
+
+// Tracks of one length have the same frame count: the panel's texts must still follow the
+// track that sounds, as the list plays on and after Next and Previous.
+TEST_F(PlayerPanelWithPlayer, NumberAndTitleFollowTheTrackThatSounds) {
+  std::vector<std::string> songs;
+  for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) songs.push_back(MakeSong(tmp, name, 1.5));
+  for (const std::string& s : songs)
+    if (s.empty()) GTEST_SKIP() << "lame is not installed";
+  music::MusicConfig config;
+  player = std::make_unique<music::ScenePlayer>(config, songs);
+  SceneContext context = scene.manager->Context();
+  context.host.windows = &windows;
+  context.musicPlayer = player.get();
+  context.musicCommands = player->Commands();
+  manager = std::make_unique<CButtons>(context);
+  context.widgetManager = manager.get();
+  panel = music::MakePlayerPanelPart(context);
+  auto* shown = static_cast<music::PlayerPanel*>(panel.get());
+  ASSERT_TRUE(shown->Active());
+
+  // Draws frames until the engine has played `seconds` of track `n` (1-based), then reads the
+  // panel: a fresh status copy is the engine's whole block.
+  auto playUntil = [&](int n, float seconds) {
+    for (int i = 0; i < 1500; ++i) {
+      panel->Draw(*scene.device, 0.02f);
+      music::MusicStatus now;
+      player->CopyStatus(&now);
+      // Below a second: not the last time the track before reported.
+      if (now.trackNumber == n && now.elapsedTotal >= seconds && now.elapsedTotal < 1.0f) {
+        panel->Draw(*scene.device, 0.02f);
+        return true;
+      }
+      os::SleepMs(20);
+    }
+    return false;
+  };
+  auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  struct Step {
+    const char* command;  // "" lets the list play on
+    int track;
+    const char* title;
+  };
+  const Step steps[] = {{"", 1, "one.mp3"}, {"", 2, "two.mp3"}, {"next", 3, "three.mp3"}, {"previous", 2, "two.mp3"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.track);
+    if (std::string(step.command) == "next") player->Next();
+    if (std::string(step.command) == "previous") player->Previous();
+    ASSERT_TRUE(playUntil(step.track, 0.3f));
+    EXPECT_EQ(std::string(shown->Text(2)), "Number " + std::to_string(step.track) + " of 3");
+    EXPECT_TRUE(endsWith(shown->Text(3), step.title)) << shown->Text(3);
+  }
 }
 
 TEST_F(PlayerPanelWithPlayer, SpectrumSwitchedOffLeavesThePanelIdle) {

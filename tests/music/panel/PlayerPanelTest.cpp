@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "music/config/AudioFolder.h"
 #include "music/panel/SpectrumFrame.h"
 #include "platform/os/FakeWindowSystem.h"
 #include "resources-data/DefaultResources.h"
@@ -182,7 +183,7 @@ TEST_F(PanelFixture, ProgressBarHasTwentyFourFrameVerticesAndDrawsTheMarkerWithT
 
 // ---- Texts ----
 
-TEST_F(PanelFixture, TextsFollowTheStatusOnlyWhenTheElapsedSecondsChange) {
+TEST_F(PanelFixture, TrackTextsFollowTheTrackAndTheOthersTheElapsedSeconds) {
   status.playlistLength = 12;
   status.trackNumber = 3;
   status.totalSeconds = 245;
@@ -220,7 +221,6 @@ TEST_F(PanelFixture, TextsFollowTheStatusOnlyWhenTheElapsedSecondsChange) {
   status.elapsedSeconds = 4;
   status.elapsedTotal = 123.0f;
   status.totalMinutes = 9;
-  std::strcpy(status.title, "/music/b.mp3");
   panel->Draw(*scene.device, 0.02f);
   EXPECT_STREQ(panel->Text(0), "Elapsed 1:2:4");
   EXPECT_STREQ(panel->Text(1), "Total time 0:4:5");
@@ -228,16 +228,29 @@ TEST_F(PanelFixture, TextsFollowTheStatusOnlyWhenTheElapsedSecondsChange) {
   EXPECT_STREQ(panel->Text(4), "9:5:8 Tue,2026-12-15");
   EXPECT_NEAR(m[0].x, 1.6f * 123.0f * 0.915f / 245.001f, 1e-5f);
 
+  // A new playlist of the same length at the same number, in the same second: the track's
+  // texts change at once, the others wait for the next second.
+  std::strcpy(status.title, "/music/b.mp3");
+  now.second = 9;
+  panel->Draw(*scene.device, 0.02f);
+  EXPECT_STREQ(panel->Text(1), "Total time 0:9:5");
+  EXPECT_STREQ(panel->Text(2), "Number 3 of 12");
+  EXPECT_STREQ(panel->Text(3), "/music/b.mp3");
+  EXPECT_STREQ(panel->Text(0), "Elapsed 1:2:4");
+  EXPECT_STREQ(panel->Text(4), "9:5:8 Tue,2026-12-15");
+
   // A new track with a new second: all texts.
+  std::strcpy(status.title, "/music/c.mp3");
+  status.totalMinutes = 7;
   status.trackNumber = 4;
   status.elapsedHours = 0, status.elapsedMinutes = 0, status.elapsedSeconds = 0;
   status.elapsedTotal = 0;
   now = {2027, 1, 0, 3, 23, 59, 0, 0};
   panel->Draw(*scene.device, 0.02f);
   EXPECT_STREQ(panel->Text(0), "Elapsed 0:0:0");
-  EXPECT_STREQ(panel->Text(1), "Total time 0:9:5");
+  EXPECT_STREQ(panel->Text(1), "Total time 0:7:5");
   EXPECT_STREQ(panel->Text(2), "Number 4 of 12");
-  EXPECT_STREQ(panel->Text(3), "/music/b.mp3");
+  EXPECT_STREQ(panel->Text(3), "/music/c.mp3");
   EXPECT_STREQ(panel->Text(4), "23:59:0 Sun,2027-1-3");
   EXPECT_NEAR(m[0].x, 0.0f, 1e-6f);
 }
@@ -384,6 +397,78 @@ TEST_F(PanelFixture, RightClickShowsTheMenuAtTheCursorAndRunsTheChosenCommand) {
     EXPECT_EQ(panel->HitSlot(), 1);
   }
   EXPECT_EQ(windows.PopupMenus().size(), 8u);
+}
+
+// The scene root offers a message to the widget manager first and to the panel only when no
+// widget took it; the panel's own widgets cover its hot spot (the marker row and the Previous
+// button at 1024 x 768). A right press on the hot spot still reaches the player's menu, a right
+// click on a panel widget elsewhere opens its colour popup, and a left click on the hot spot
+// still presses the button under it.
+TEST_F(PanelFixture, TheHotSpotOpensThePlayersMenuWhereItsWidgetsCoverIt) {
+  int capture = 0;  // 0 none, 3 the panel, as the scene root keeps it
+  auto route = [&](const os::InputMessage& input) {
+    const os::Message m = os::EncodeInput(input);
+    MouseTracker().Update(m.message, m.wParam, m.lParam);
+    if (input.IsMouse()) windows.SetCursorPos({input.x, input.y});
+    if (capture == 3) {
+      capture = panel->Input(kWindow, m.message, m.wParam, m.lParam) ? 3 : 0;
+      return;
+    }
+    if (scene.manager->Input(kWindow, m.message, m.wParam, m.lParam)) return;
+    if (panel->Input(kWindow, m.message, m.wParam, m.lParam)) capture = 3;
+  };
+  auto click = [&](os::MouseButton b, int x, int y) {
+    const uint32_t key = b == os::MouseButton::Left ? os::MK_LBUTTON : os::MK_RBUTTON;
+    route(os::MouseMoveInput(x, y));
+    route(os::MouseButtonInput(os::InputKind::ButtonDown, b, x, y, key));
+    route(os::MouseButtonInput(os::InputKind::ButtonUp, b, x, y, 0));
+  };
+  auto widgetAt = [&](int x, int y) -> CButton* {
+    for (int i = 0; i < PlayerPanel::kWidgetCount; ++i) {
+      CButton* w = panel->Widget(i);
+      int left, top, right, bottom;
+      scene.PixelOf(w->X(), w->Y(), w->Z(), &left, &top);
+      scene.PixelOf(w->X() + w->Width(), w->Y() - w->Height(), w->Z(), &right, &bottom);
+      if (left < x && x < right && top < y && y < bottom) return w;
+    }
+    return nullptr;
+  };
+  scene.manager->DrawAll(*scene.device, 0.02f);
+
+  // A left press on the hot spot stays the button's: the panel neither drags nor captures.
+  route(os::MouseMoveInput(66, 725));
+  route(os::MouseButtonInput(os::InputKind::ButtonDown, os::MouseButton::Left, 66, 725, os::MK_LBUTTON));
+  EXPECT_TRUE(widgetAt(66, 725)->Has(kLeftHeld));
+  EXPECT_EQ(panel->Drag(), PlayerPanel::kNoDrag);
+  EXPECT_EQ(capture, 0);
+  route(os::MouseButtonInput(os::InputKind::ButtonUp, os::MouseButton::Left, 66, 725, 0));
+
+  // Over the marker row and over the Previous button, both inside slot 1.
+  for (const os::Point p : {os::Point{66, 700}, os::Point{66, 725}}) {
+    SCOPED_TRACE(p.y);
+    ASSERT_EQ(panel->SlotAt(p.x, p.y), 1);
+    ASSERT_NE(widgetAt(p.x, p.y), nullptr);
+    const size_t menus = windows.PopupMenus().size();
+    windows.QueuePopupMenuAnswer(PlayerPanel::kMenuStop);
+    commands.calls.clear();
+    click(os::MouseButton::Right, p.x, p.y);
+    ASSERT_EQ(windows.PopupMenus().size(), menus + 1);
+    EXPECT_EQ(commands.calls, std::vector<std::string>{"stop"});
+    EXPECT_EQ(scene.manager->Find(kPopupId), nullptr);
+    // Leaving the hot spot ends the panel's hold on the pointer.
+    route(os::MouseMoveInput(600, 300));
+    EXPECT_EQ(capture, 0);
+  }
+
+  // Off the hot spot the spectrum frame's colour popup opens, and no menu.
+  CButton* frame = panel->Widget(12);
+  int fx, fy;
+  scene.PixelOf(frame->X() + frame->Width() / 2, frame->Y() - frame->Height() / 2, frame->Z(), &fx, &fy);
+  ASSERT_EQ(panel->SlotAt(fx, fy), 0);
+  const size_t menus = windows.PopupMenus().size();
+  click(os::MouseButton::Right, fx, fy);
+  EXPECT_EQ(windows.PopupMenus().size(), menus);
+  EXPECT_NE(scene.manager->Find(kPopupId), nullptr);
 }
 
 TEST_F(PanelFixture, HideAndShowPlayerButtonsThroughTheMenu) {
@@ -560,7 +645,8 @@ TEST(AudioFileRequest, AsksForMpegAudioOrAllFilesSeveralAtOnce) {
   EXPECT_EQ(r.filters[1].patterns, "*.*");
   EXPECT_EQ(r.selectedFilter, 0);
   EXPECT_EQ(r.defaultExtension, "MP*");
-  EXPECT_TRUE(r.initialFolder.empty());
+  // The music folder, else home (the rules are the settings page's test's).
+  EXPECT_EQ(r.initialFolder, music::AudioChooserFolder());
   EXPECT_TRUE(r.multipleSelection);
 }
 
