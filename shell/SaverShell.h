@@ -117,8 +117,6 @@ class CSaverShell {
   // for the shell's whole life (render units come and go); this is what scene parts are given.
   const std::string& FrameStats() const { return frameStats_; }
   unsigned MouseMoves() const { return mouseMoves_; }
-  float AppTime() const { return appTime_; }
-  float ElapsedTime() const { return elapsedTime_; }
   bool PasswordDialogRunning() const { return checkingPassword_; }
   // False while the deactivated viewer skips drawing.
   bool Active() const { return active_; }
@@ -127,6 +125,8 @@ class CSaverShell {
 
  protected:
   HResult CreateWindows();
+  // The message and frame loop of the modes that draw, until the quit message.
+  void RunFrameLoop();
   os::LResult DefaultProcessing(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
   void SetError(HResult code);
   // Vertex processing for a device type and format: the first behaviour AcceptDevice takes.
@@ -187,8 +187,6 @@ class CSaverShell {
   bool allScreensSame_ = false;
 
   AppTimer* timer_ = nullptr;
-  float appTime_ = 0;
-  float elapsedTime_ = 0;
   std::string deviceStats_;
   std::string frameStats_;
   int framesCounted_ = 0;
