@@ -56,6 +56,9 @@ class CEarthSaver {
   // Saves the state file (not in Saver mode) and deletes the owned parts.
   void Teardown();
   void Draw(gfx::Device& device);
+  // The soonest change of the parts' pictures (ScenePart::SecondsUntilChange); kStill without
+  // a globe, when nothing but the clear colour is drawn.
+  float SecondsUntilChange() const;
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
 
   void Save(record::Writer& w);
