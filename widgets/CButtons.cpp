@@ -6,6 +6,7 @@
 #include "platform/gfx/ScopedRenderStates.h"
 #include "scene/SceneSwitches.h"
 #include "widgets/ChangeColorList.h"
+#include "widgets/ClockButton.h"
 
 namespace {
 
@@ -193,6 +194,21 @@ void CButtons::DrawAll(gfx::Device& device, float dt) {
   gfx::Texture* atlas = buttonTexture_.get();
   for (size_t i = zOrder_.size(); i-- > 0;) zOrder_[i]->Draw(device, atlas, inverseView, dt);
   device.SetTexture(0, nullptr);
+}
+
+float CButtons::SecondsUntilChange() const {
+  // Widgets are drawn, eased and made to glow only while the tool bars are shown.
+  if (zOrder_.empty() || !scene::Switches().toolBarsShown) return kStill;
+  float soonest = kStill;
+  for (const auto& w : created_) {
+    if (w->Animating()) return 0.0f;
+    if (!w->Shown()) continue;
+    const int32_t glow = w->GlowLevel();
+    if (w->Has(kHover) ? glow < CButton::kGlowMax : glow > 0) return 0.0f;
+    if (const auto* clock = dynamic_cast<const ClockButton*>(w.get()))
+      soonest = std::min(soonest, clock->SecondsUntilChange());
+  }
+  return soonest;
 }
 
 void CButtons::GetPointer(float* x, float* y, float* unitsPerPixel) const {
