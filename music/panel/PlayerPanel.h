@@ -71,6 +71,8 @@ class PlayerPanel : public ScenePart {
   // ---- ScenePart. ----
   // Texts, spectrum, bob and bars; the widgets themselves are drawn by their manager.
   void Draw(gfx::Device& device, float frameSeconds) override;
+  // 0 while the bars move; while only the elapsed time runs on, the rest of its second.
+  float SecondsUntilChange() const override;
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) override;
   // The 756-byte record: only the size, the buttons flag and the layout floats carry meaning.
   void Save(record::Writer& w) override;
