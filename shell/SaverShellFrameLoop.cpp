@@ -1,9 +1,12 @@
-// The frame loop: messages first, otherwise one frame (device checks, draw, present) per
-// pass; automation and the frame-rate text.
+// The frame loop: messages first, otherwise one frame (device checks, draw, present) when the
+// pacing says so, else a wait for input until the next frame is due; automation and the
+// frame-rate text.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/os/System.h"
+#include "scene/ScenePart.h"
 #include "shell/PngWriter.h"
 #include "shell/SaverShell.h"
 
@@ -33,14 +36,17 @@ void CSaverShell::RunFrameLoop() {
   while (true) {
     if (windows_->PeekMessage(&msg, true)) {
       if (msg.message == os::WM_QUIT) break;
+      NoteMessage(msg.message);
       windows_->DispatchMessage(msg);
     } else if (errorMode_) {
       MoveMessageBox();
       AfterFrameDrawn();
       // Nothing animates but the box: wait for input instead of spinning a core.
       windows_->WaitMessage(10);
-    } else {
+    } else if (const PacingDecision next = NextFrame(); next.draw) {
       RunFrame();
+    } else {
+      WaitForFrame(next.wakeAt);
     }
   }
   if (cursorHidden_) {
@@ -70,7 +76,55 @@ void CSaverShell::SelectUnit(int index) {
   SelectUnitData(index);
 }
 
+PacingDecision CSaverShell::NextFrame() {
+  PacingInput in;
+  in.paced = paced_ && automationFrames_ <= 0;
+  in.continuous = mode_ == RunMode::Saver || mode_ == RunMode::Preview;
+  in.invalid = invalid_;
+  in.now = timer_->Now();
+  in.refreshDue = refreshDue_;
+  in.lastInput = lastInput_;
+  in.changeDue = changeDue_;
+  PacingDecision decision = DecideFrame(in);
+  // Something may have started without input (a track, the camera's own flight).
+  if (!decision.draw && in.now < changeDue_ && SecondsUntilChange() <= 0.0f) {
+    in.changeDue = in.now;
+    decision = DecideFrame(in);
+  }
+  return decision;
+}
+
+double CSaverShell::RefreshRate() const {
+  for (const RenderUnit& unit : units_)
+    if (unit.adapter >= 0 && unit.adapter < static_cast<int>(adapters_.size()))
+      return adapters_[unit.adapter].desktop.refreshRate;
+  return 0;
+}
+
+void CSaverShell::NoteMessage(uint32_t message) {
+  // Timers tick by themselves; everything else is someone doing something.
+  if (message != os::WM_TIMER) lastInput_ = timer_->Now();
+}
+
+void CSaverShell::NoteFrameDrawn(double started) {
+  invalid_ = false;
+  refreshDue_ = started + RefreshInterval(RefreshRate());
+  const float change = SecondsUntilChange();
+  changeDue_ = change >= ScenePart::kStill ? kNever : timer_->Now() + std::max(change, 0.0f);
+  // The frame-rate text changes once a second (a little after, so the count is due then).
+  changeDue_ = std::min(changeDue_, lastStatsTime_ + 1.002);
+}
+
+void CSaverShell::WaitForFrame(double until) {
+  const double left = until - timer_->Now();
+  // At least a millisecond, so a frame due at once never becomes a busy loop; at most a
+  // quarter second, so an animation that starts by itself waits no longer for its frames.
+  const double ms = std::clamp(std::ceil(left * 1000.0), 1.0, 250.0);
+  windows_->WaitMessage(static_cast<uint32_t>(ms));
+}
+
 HResult CSaverShell::RunFrame() {
+  const double started = timer_->Now();
   AdvanceFrame();
   CountFrames();
 
@@ -115,6 +169,7 @@ HResult CSaverShell::RunFrame() {
     SelectUnit(i);
     if (units_[i].device) units_[i].device->Present();
   }
+  if (drawn) NoteFrameDrawn(started);
   return gfx::kOk;
 }
 
@@ -143,10 +198,10 @@ bool CSaverShell::SaveScreenshot(int index) {
 }
 
 void CSaverShell::CountFrames() {
-  const float now = (*timer_)(TimerCommand::GetAbsoluteTime);
+  const double now = timer_->Now();
   ++framesCounted_;
-  if (now - lastStatsTime_ <= 1.0f) return;
-  const float fps = framesCounted_ / (now - lastStatsTime_);
+  if (now - lastStatsTime_ <= 1.0) return;
+  const float fps = static_cast<float>(framesCounted_ / (now - lastStatsTime_));
   lastStatsTime_ = now;
   framesCounted_ = 0;
   for (RenderUnit& unit : units_) {

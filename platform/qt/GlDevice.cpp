@@ -43,7 +43,9 @@ HResult GlDevice::Create(QWindow* window, const DeviceCaps& caps, uint32_t textu
 bool GlDevice::Init(PresentParameters& params) {
   CompleteParameters(params);
   QSurfaceFormat format = window_->requestedFormat();
-  format.setSwapInterval(params.windowed ? 0 : 1);  // full screen presents once per refresh
+  // A window presents at the pace the window system was started with (once per refresh, or
+  // unthrottled for benchmarks); full screen always once per refresh.
+  if (!params.windowed) format.setSwapInterval(1);
   context_ = std::make_unique<QOpenGLContext>();
   context_->setFormat(format);
   if (window_->screen()) context_->setScreen(window_->screen());
