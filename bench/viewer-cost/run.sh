@@ -88,7 +88,7 @@ finish() {
   wait "$child" 2>/dev/null || true
   child=""
 }
-sleep_until() { sleep "$(awk -v t="$1" -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { d = s + t - n; print d > 0 ? d : 0 }')"; }
+sleep_until() { sleep "$(awk -v t="$1" -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { d = s + t - n; print (d > 0 ? d : 0) }')"; }
 first_swap() { [ -s "$1" ] && awk -v s="$launched" 'NR == 1 { printf "%.2f", $1 - s }' "$1" || echo -; }
 # swaps per second in the log between from and to seconds after the launch
 rate() { awk -v s="$launched" -v a="$2" -v b="$3" '$1 - s >= a && $1 - s < b { n++ } END { printf "%.1f", n / (b - a) }' "$1"; }
@@ -120,7 +120,8 @@ drag() {
   DISPLAY=$display xdotool mousemove 512 384 mousedown 1
   local i
   for i in $(seq 0 399); do
-    DISPLAY=$display xdotool mousemove "$(awk -v i="$i" 'BEGIN { printf "%d %d", 512 + 150 * cos(i / 20), 384 + 150 * sin(i / 20) }')"
+    # shellcheck disable=SC2046  # the two coordinates are two arguments
+    DISPLAY=$display xdotool mousemove $(awk -v i="$i" 'BEGIN { printf "%d %d", 512 + 150 * cos(i / 20), 384 + 150 * sin(i / 20) }')
     sleep 0.02
   done
   DISPLAY=$display xdotool mouseup 1
