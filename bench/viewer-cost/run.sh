@@ -12,15 +12,15 @@
 # A private Xvfb at 1024x768x24, Mesa's software renderer, the viewer with no state file and
 # the default settings in a folder of links to data/. Each program runs alone; every buffer swap
 # is time-stamped by the swap logger of bench/viewer-compare. Rows:
-#   idle CPU %       CPU time of all threads (utime + stime) over 15 s after a 5 s settle, in %
-#                    of one core: the viewer on the whole Earth (/t), glplanet with its own
-#                    pacing (`glplanet -root`)
+#   idle CPU %       CPU time of all threads (utime + stime) over 15 s after a 5 s settle (from
+#                    the first swap, which a loaded machine delays), in % of one core: the viewer
+#                    on the whole Earth (/t), glplanet with its own pacing (`glplanet -root`)
 #   first swap /t    seconds from the launch of the process to its first buffer swap; glplanet's
 #   first swap /s    in the same column for both rows
 #   peak RSS 8 s     VmHWM 8 s after the launch, MiB: the viewer, the screensaver, glplanet
-#   drag fps         swaps per second while xdotool drags the globe in circles for 8 s (from 5 s
-#                    after the launch, the first second left out); glplanet -delay 0 spinning
-#                    beside it, as in bench/viewer-compare
+#   drag fps         swaps per second while xdotool drags the globe in circles (from 3 s after
+#                    the first swap, the first second of the drag left out); glplanet -delay 0
+#                    spinning under the same drag, as in bench/viewer-compare
 # The viewer runs with its pacing on (the default); VELDARIS_PACING=0 in the environment of
 # this script measures it unpaced. The load average before and after is printed with the table.
 set -euo pipefail
@@ -88,6 +88,13 @@ finish() {
   wait "$child" 2>/dev/null || true
   child=""
 }
+# seconds from the launch to the first swap, waiting up to a minute for it
+await_first_swap() {
+  local i
+  for i in $(seq 600); do [ -s "$1" ] && break; sleep 0.1; done
+  awk -v s="$launched" -v n="$EPOCHREALTIME" 'NR == 1 { t = $1 - s } END { printf "%.2f", t ? t : n - s }' "$1" 2>/dev/null ||
+    awk -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { printf "%.2f", n - s }'
+}
 sleep_until() { sleep "$(awk -v t="$1" -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { d = s + t - n; print (d > 0 ? d : 0) }')"; }
 first_swap() { [ -s "$1" ] && awk -v s="$launched" 'NR == 1 { printf "%.2f", $1 - s }' "$1" || echo -; }
 # swaps per second in the log between from and to seconds after the launch
@@ -98,13 +105,17 @@ idle() {
   local log=$1
   shift
   launch "$log" "$@"
-  sleep_until 5
-  local c0
-  c0=$(cpu_ticks "$child")
+  local first
+  first=$(await_first_swap "$log")
   sleep_until 8
   local peak
   peak=$(peak_kb "$child")
-  sleep_until 20
+  local settled
+  settled=$(awk -v f="$first" 'BEGIN { print (f + 5 > 8 ? f + 5 : 8) }')
+  sleep_until "$settled"
+  local c0
+  c0=$(cpu_ticks "$child")
+  sleep_until "$(awk -v t="$settled" 'BEGIN { print t + 15 }')"
   local c1
   c1=$(cpu_ticks "$child")
   finish
@@ -116,10 +127,13 @@ drag() {
   local log=$1
   shift
   launch "$log" "$@"
-  sleep_until 5
+  local first from
+  first=$(await_first_swap "$log")
+  sleep_until "$(awk -v f="$first" 'BEGIN { print f + 3 }')"
+  from=$(awk -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { printf "%.2f", n - s + 1 }')
   DISPLAY=$display xdotool mousemove 512 384 mousedown 1
   local i
-  for i in $(seq 0 399); do
+  for i in $(seq 0 249); do
     # shellcheck disable=SC2046  # the two coordinates are two arguments
     DISPLAY=$display xdotool mousemove $(awk -v i="$i" 'BEGIN { printf "%d %d", 512 + 150 * cos(i / 20), 384 + 150 * sin(i / 20) }')
     sleep 0.02
@@ -128,7 +142,7 @@ drag() {
   local until
   until=$(awk -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { printf "%.2f", n - s }')
   finish
-  rate "$log" 6 "$until"
+  rate "$log" "$from" "$until"
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; Xvfb $display 1024x768x24"
