@@ -122,6 +122,8 @@ class CGlobe : public ICameraOwner {
   // Heights of the drawn surface for the layers that lie on it.
   const TerrainHeights& Heights() const;
   const globe::TerrainEngine* Terrain() const { return terrain_.get(); }
+  // Finer surface textures being made for close views; null without the terrain engine.
+  const globe::SurfaceTileCache* SurfaceTiles() const { return surfaceTiles_.get(); }
   // The border arcs: the overlay and the outlines the country lookup is built on.
   const globe::CBorders& Borders() const { return borders_; }
   // The great-circle measurements (clicks go there while the distance switch is on).

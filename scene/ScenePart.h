@@ -45,6 +45,13 @@ class ScenePart {
   virtual record::Result Load(record::Bytes bytes) = 0;
   // The record tag, so an absent part's slot in the state file keeps its shape.
   virtual const char* Tag() const = 0;
+
+  // How soon the part's picture changes by itself: 0 while something moves (a glow, a flight,
+  // falling bars), the seconds until its next still change (a clock's second), or kStill when
+  // only input changes it. A part that does not say is taken to move, so the idle viewer stops
+  // drawing only when every part has said so.
+  static constexpr float kStill = 1e30f;
+  virtual float SecondsUntilChange() const { return 0.0f; }
 };
 
 // A process-wide object the scene root owns but does not use (the music player).

@@ -21,6 +21,8 @@ class AppTimer {
   // counted from the timer's construction so float results keep their precision.
   explicit AppTimer(std::function<double()> clock = {});
   float operator()(TimerCommand command);
+  // The clock's own seconds in full precision, as the absolute time (the frame loop's pace).
+  double Now() const { return clock_(); }
 
  private:
   std::function<double()> clock_;

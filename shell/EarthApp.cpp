@@ -1,5 +1,6 @@
 #include "shell/EarthApp.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "globe/GlobeScenePart.h"
@@ -167,6 +168,12 @@ HResult CEarthApp::ReleaseDevice() {
   return gfx::kOk;
 }
 
+float CEarthApp::SecondsUntilChange() {
+  float soonest = ScenePart::kStill;
+  for (const UnitData& data : unitData_) soonest = std::min(soonest, SceneChangesIn(data));
+  return soonest;
+}
+
 // --- Scene root calls -------------------------------------------------------------------------
 // The scene root (CEarthSaver) is built with the unit's device and the run mode, torn down
 // before a device reset (saving the scene state outside the screensaver), rebuilt after it,
@@ -186,6 +193,10 @@ void CEarthApp::DestroyScene(UnitData& data) {
 }
 
 void CEarthApp::DrawScene(UnitData& data) { data.scene->Draw(*device_); }
+
+float CEarthApp::SceneChangesIn(const UnitData& data) {
+  return data.scene ? data.scene->SecondsUntilChange() : ScenePart::kStill;
+}
 
 os::LResult CEarthApp::SceneInput(CEarthSaver* scene, gfx::WindowHandle window, uint32_t message, os::WParam wParam,
                                   os::LParam lParam) {

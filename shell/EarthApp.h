@@ -31,6 +31,8 @@ class CEarthApp : public CSaverShell {
   HResult DrawFrame() override;
   HResult ReleaseVolatile() override;
   HResult ReleaseDevice() override;
+  // The soonest change of the render units' scenes.
+  float SecondsUntilChange() override;
 
   const ShellOptions& Options() const { return options_; }
   // The parts every scene root is built with; tests replace them before the first scene.
@@ -60,6 +62,7 @@ class CEarthApp : public CSaverShell {
   void TeardownScene(UnitData& data);
   void DestroyScene(UnitData& data);
   void DrawScene(UnitData& data);
+  static float SceneChangesIn(const UnitData& data);
   static os::LResult SceneInput(CEarthSaver* scene, gfx::WindowHandle window, uint32_t message, os::WParam wParam,
                                 os::LParam lParam);
 

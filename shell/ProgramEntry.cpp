@@ -53,6 +53,7 @@ int ProgramMain(const std::string& programPath, const std::string& arguments, En
     if (platform.automationFrames > 0) app.SetAutomation(platform.automationFrames, platform.screenshotPath);
     if (platform.initialView) app.SetInitialView(*platform.initialView);
     app.SetTerrainEngine(platform.terrainEngine);
+    app.SetPacing(platform.pacing);
     const HResult hr = app.Create(FullCommandLine(programPath, arguments));
     if (gfx::Failed(hr)) {
       char text[400];

@@ -34,6 +34,9 @@ struct EntryPlatform {
   // The globe's surface from the terrain engine; VELDARIS_TERRAIN=0 draws the sphere patches
   // (for comparisons).
   bool terrainEngine = true;
+  // Frames paced to the display, an idle picture drawn only when it changes; VELDARIS_PACING=0
+  // draws as fast as it can (frame-rate benchmarks).
+  bool pacing = true;
 };
 
 inline constexpr const char* kNoGraphicsText =

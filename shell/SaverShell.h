@@ -15,6 +15,7 @@
 #include "shell/AppTimer.h"
 #include "shell/DisplayRecords.h"
 #include "shell/ErrorTable.h"
+#include "shell/FramePacing.h"
 #include "shell/ShellHooks.h"
 
 namespace shell {
@@ -93,6 +94,21 @@ class CSaverShell {
 
   // Automation: draw this many frames, optionally save the back buffer as PNG, then close.
   void SetAutomation(int frames, std::string screenshotPath);
+  // Pacing (on unless switched off for frame-rate benchmarks): frames at the display's refresh
+  // while anything moves, and a still picture drawn again only when it would change.
+  // Automation draws every frame at once whatever this says.
+  void SetPacing(bool on) { paced_ = on; }
+  bool Pacing() const { return paced_; }
+  // Whether the loop draws a frame now, or until when it waits for input. While it would wait,
+  // the scene is asked whether something started to move in the meantime.
+  PacingDecision NextFrame();
+  // The loop took a message from the queue (input brings frames back at once).
+  void NoteMessage(uint32_t message);
+  // How soon the picture last drawn changes by itself: 0 while something moves, the seconds
+  // until its next still change, or ScenePart::kStill. The framework alone always moves.
+  virtual float SecondsUntilChange() { return 0.0f; }
+  // The rendered screen's refresh rate in Hz as the window system reports it; 0 when unknown.
+  double RefreshRate() const;
 
   // State, for the dialogs of other parts and for tests.
   RunMode Mode() const { return mode_; }
@@ -117,8 +133,6 @@ class CSaverShell {
   // for the shell's whole life (render units come and go); this is what scene parts are given.
   const std::string& FrameStats() const { return frameStats_; }
   unsigned MouseMoves() const { return mouseMoves_; }
-  float AppTime() const { return appTime_; }
-  float ElapsedTime() const { return elapsedTime_; }
   bool PasswordDialogRunning() const { return checkingPassword_; }
   // False while the deactivated viewer skips drawing.
   bool Active() const { return active_; }
@@ -127,6 +141,8 @@ class CSaverShell {
 
  protected:
   HResult CreateWindows();
+  // The message and frame loop of the modes that draw, until the quit message.
+  void RunFrameLoop();
   os::LResult DefaultProcessing(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
   void SetError(HResult code);
   // Vertex processing for a device type and format: the first behaviour AcceptDevice takes.
@@ -137,6 +153,9 @@ class CSaverShell {
   void RecreateUnitsAfterPasswordCheck();
   void ReleaseUnitDevices();
   void AfterFrameDrawn();
+  // Pacing: a frame drawn, and waiting for the next frame.
+  void NoteFrameDrawn(double started);
+  void WaitForFrame(double until);
   bool SaveScreenshot(int unit);
 
   os::WindowSystem* windows_ = nullptr;
@@ -187,12 +206,17 @@ class CSaverShell {
   bool allScreensSame_ = false;
 
   AppTimer* timer_ = nullptr;
-  float appTime_ = 0;
-  float elapsedTime_ = 0;
   std::string deviceStats_;
   std::string frameStats_;
   int framesCounted_ = 0;
-  float lastStatsTime_ = 0;
+  double lastStatsTime_ = 0;
+
+  bool paced_ = true;
+  // Nothing drawn yet: the first frame comes at once.
+  bool invalid_ = true;
+  double refreshDue_ = 0;
+  double changeDue_ = 0;
+  double lastInput_ = -kNever;
 
   int automationFrames_ = 0;  // 0 = off
   int framesDrawn_ = 0;

@@ -1,7 +1,6 @@
 // Monitors, adapters, device types, display modes and the render units made from them; the
-// per-screen registry values and the device and frame-rate texts.
+// per-screen registry values, the device texts, and releasing and recreating the units.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/os/Registry.h"
@@ -472,54 +471,48 @@ void CSaverShell::DescribeDevices() {
     deviceStats_ = units_[currentUnit_].description;
 }
 
-void CSaverShell::CountFrames() {
-  const float now = (*timer_)(TimerCommand::GetAbsoluteTime);
-  ++framesCounted_;
-  if (now - lastStatsTime_ <= 1.0f) return;
-  const float fps = framesCounted_ / (now - lastStatsTime_);
-  lastStatsTime_ = now;
-  framesCounted_ = 0;
-  for (RenderUnit& unit : units_) {
-    gfx::DisplayMode display;
-    if (graphics_) graphics_->GetAdapterDisplayMode(static_cast<uint32_t>(unit.adapter), &display);
-    char text[128];
-    std::snprintf(text, sizeof text, "%.02f fps (%dx%dx%d)", fps, static_cast<int>(display.width),
-                  static_cast<int>(display.height), display.format == gfx::Format::X8R8G8B8 ? 32 : 16);
-    std::string stats = text;
-    if (useDepthBuffer_) {
-      const AdapterInfo& adapter = adapters_[unit.adapter];
-      if (adapter.currentDevice >= 0 && adapter.currentDevice < static_cast<int>(adapter.devices.size())) {
-        const DeviceInfo& device = adapter.devices[adapter.currentDevice];
-        if (device.currentMode >= 0 && device.currentMode < static_cast<int>(device.modes.size())) {
-          switch (device.modes[device.currentMode].depthFormat) {
-            case gfx::Format::D32:
-              stats += " (D32)";
-              break;
-            case gfx::Format::D15S1:
-              stats += " (D15S1)";
-              break;
-            case gfx::Format::D24S8:
-              stats += " (D24S8)";
-              break;
-            case gfx::Format::D24X8:
-              stats += " (D24X8)";
-              break;
-            case gfx::Format::D24X4S4:
-              stats += " (D24X4S4)";
-              break;
-            case gfx::Format::D16:
-              stats += " (D16)";
-              break;
-            default:
-              break;
-          }
-        }
-      }
+void CSaverShell::RecreateUnitsAfterPasswordCheck() {
+  for (int i = 0; i < static_cast<int>(units_.size()); ++i) {
+    RenderUnit& unit = units_[i];
+    std::unique_ptr<gfx::Device> device;
+    if (!graphics_ || gfx::Failed(graphics_->CreateDevice(static_cast<uint32_t>(unit.adapter), unit.type, mainWindow_,
+                                                          unit.behavior, unit.params, &device))) {
+      SetError(SAVER_E_CREATEDEVICE);
+      continue;
     }
-    unit.frameStats = stats;
+    unit.device = std::move(device);
+    SelectUnit(i);
+    if (gfx::Failed(PrepareDevice())) {
+      SetError(SAVER_E_DEVICEOBJECTS);
+      continue;
+    }
+    unit.prepared = true;
+    if (gfx::Failed(RestoreDevice())) {
+      SetError(SAVER_E_DEVICEOBJECTS);
+      continue;
+    }
+    unit.restored = true;
   }
-  if (currentUnit_ >= 0 && currentUnit_ < static_cast<int>(units_.size()))
-    frameStats_ = units_[currentUnit_].frameStats;
+}
+
+void CSaverShell::ReleaseUnitDevices() {
+  for (int i = 0; i < static_cast<int>(units_.size()); ++i) {
+    SelectUnit(i);
+    RenderUnit& unit = units_[i];
+    if (unit.restored) ReleaseVolatile();
+    if (unit.prepared) ReleaseDevice();
+    unit.restored = unit.prepared = false;
+    if (gfx::CurrentDevice() == unit.device.get()) gfx::SetCurrentDevice(nullptr);
+    unit.device.reset();
+  }
+  device_ = nullptr;
+  currentUnit_ = -1;
+}
+
+void CSaverShell::ReleaseUnits() {
+  ReleaseUnitDevices();
+  units_.clear();
+  graphics_.reset();
 }
 
 }  // namespace shell

@@ -39,9 +39,11 @@ int main(int argc, char** argv) {
   os::SetRegistryBackend(CreateSettingsRegistry());
 
   shell::EntryPlatform platform;
+  const char* pacing = std::getenv("VELDARIS_PACING");
+  platform.pacing = !(pacing && std::string(pacing) == "0");
   os::WindowSystem* windows = nullptr;
   platform.createWindowSystem = [&]() -> std::unique_ptr<os::WindowSystem> {
-    auto created = CreateQtWindowSystem(argc, argv);
+    auto created = CreateQtWindowSystem(argc, argv, platform.pacing);
     windows = created.get();
     return created;
   };

@@ -7,6 +7,7 @@
 #include "scene/SceneSwitches.h"
 #include "widgets/CButtonList.h"
 #include "widgets/ChangeColorList.h"
+#include "widgets/ClockButton.h"
 
 namespace {
 
@@ -257,6 +258,21 @@ void CButtons::FitShownWindows() {
       PlaceWindowBeside(const_cast<CButton*>(windows[i]),
                         std::vector<const CButton*>(windows.begin() + long(i) + 1, windows.end()));
   }
+}
+
+float CButtons::SecondsUntilChange() const {
+  // Widgets are drawn, eased and made to glow only while the tool bars are shown.
+  if (zOrder_.empty() || !scene::Switches().toolBarsShown) return kStill;
+  float soonest = kStill;
+  for (const auto& w : created_) {
+    if (w->Animating()) return 0.0f;
+    if (!w->Shown()) continue;
+    const int32_t glow = w->GlowLevel();
+    if (w->Has(kHover) ? glow < CButton::kGlowMax : glow > 0) return 0.0f;
+    if (const auto* clock = dynamic_cast<const ClockButton*>(w.get()))
+      soonest = std::min(soonest, clock->SecondsUntilChange());
+  }
+  return soonest;
 }
 
 void CButtons::GetPointer(float* x, float* y, float* unitsPerPixel) const {

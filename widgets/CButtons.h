@@ -110,6 +110,9 @@ class CButtons : public ScenePart {
   // -1 foreign tag; 1 (nothing restored) when the block size differs; else restores widgets.
   record::Result Load(record::Bytes bytes) override;
   const char* Tag() const override { return kTag; }
+  // 0 while a widget eases or its glow rises or fades; else the clock's next second, if it
+  // shows the time.
+  float SecondsUntilChange() const override;
 
  private:
   void RemoveAt(size_t creationIndex);

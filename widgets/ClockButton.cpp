@@ -1,7 +1,10 @@
 #include "widgets/ClockButton.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include "scene/ScenePart.h"
 
 namespace {
 constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -23,4 +26,12 @@ int ClockButton::SetText(const char* text, uint32_t options) {
   std::snprintf(line, sizeof line, "%d:%d:%d %s,%d-%d-%d", t.hour, t.minute, t.second,
                 t.dayOfWeek < 7 ? kWeekdays[t.dayOfWeek] : "", t.year, t.month, t.day);
   return CButton::SetText(line, options);
+}
+
+float ClockButton::SecondsUntilChange() const {
+  if (!(state_ & kLatched) || !clock_) return ScenePart::kStill;
+  os::SystemTime t;
+  clock_(&t);
+  if (int(t.second) != lastSecond_) return 0.0f;
+  return float(1000 - std::min<int>(t.milliseconds, 999)) * 0.001f;
 }

@@ -16,6 +16,9 @@ class ClockButton : public CButton {
   // While latched, lays out the time as "h:m:s Day,y-m-d" at most once per second (0 when the
   // second has not changed); otherwise lays out `text`.
   int SetText(const char* text, uint32_t options) override;
+  // While latched, the seconds until the shown second is over (0 when it already is);
+  // otherwise ScenePart::kStill: the text it is given changes only when it is given another.
+  float SecondsUntilChange() const;
 
  private:
   TimeSource clock_;

@@ -27,6 +27,8 @@
 #                   (16,75,300,70,0)
 #   saver-flight    screensaver mode (/s): its own path flight
 # glplanet draws its spinning Earth in every scenario; its rows are a control for the load.
+# The viewer runs with its pacing off (VELDARIS_PACING=0), drawing as fast as it can, as
+# glplanet does with -delay 0.
 # The machine is shared: the load average before and after is printed with the table.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -128,7 +130,7 @@ for round in $(seq "$rounds"); do
     IFS='|' read -r name mode view <<<"$s"
     secs=$seconds
     [ "$mode" = /s ] && secs=$flightSeconds
-    read -r vStart vPeak <<<"$(measure "$secs" "$work/v.log" env VELDARIS_VIEW="$view" "$exe" "$mode")"
+    read -r vStart vPeak <<<"$(measure "$secs" "$work/v.log" env VELDARIS_PACING=0 VELDARIS_VIEW="$view" "$exe" "$mode")"
     read -r gStart gPeak <<<"$(measure "$secs" "$work/g.log" "$glplanet" -root -delay 0)"
     read -r vMed vMin vUp vMiB <<<"$(summary "$work/v.log" "$vStart" "$vPeak")"
     read -r gMed gMin gUp gMiB <<<"$(summary "$work/g.log" "$gStart" "$gPeak")"

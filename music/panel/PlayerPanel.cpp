@@ -228,6 +228,18 @@ void PlayerPanel::Draw(gfx::Device& device, float frameSeconds) {
   bars_.Draw(device, widgets_[12], widgets_[13]);
 }
 
+float PlayerPanel::SecondsUntilChange() const {
+  if (!Active()) return kStill;
+  if (!bars_.Settled(GlobalSpectrumRing(), SpectrumLatency().load(std::memory_order_relaxed))) return 0.0f;
+  // A stream that writes no spectrum still counts its seconds.
+  MusicStatus now = status_;
+  player_.status(&now);
+  if (now.elapsedTotal == status_.elapsedTotal && now.elapsedSeconds == shownSeconds_) return kStill;
+  if (now.elapsedSeconds != shownSeconds_) return 0.0f;
+  const float rest = std::ceil(now.elapsedTotal) - now.elapsedTotal;
+  return rest > 0.0f ? rest : 1.0f;
+}
+
 void PlayerPanel::SetWidgetText(int index, const char* text) {
   std::array<char, kTextSize>& kept = texts_[size_t(index - 6)];
   std::snprintf(kept.data(), kept.size(), "%s", text);

@@ -72,6 +72,8 @@ class PlayerPanel : public ScenePart {
   // ---- ScenePart. ----
   // Texts, spectrum, bob and bars; the widgets themselves are drawn by their manager.
   void Draw(gfx::Device& device, float frameSeconds) override;
+  // 0 while the bars move; while only the elapsed time runs on, the rest of its second.
+  float SecondsUntilChange() const override;
   os::LResult Input(gfx::WindowHandle window, const os::InputMessage& input) override;
   // A popup menu command (kMenu*), wherever the pointer is; false for other ids and without a
   // player.

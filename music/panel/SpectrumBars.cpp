@@ -92,6 +92,11 @@ void SpectrumBars::Advance(float frameSeconds, const Ring& ring, int latency) {
   rightCount_ = DrawnBars(&displayed_[kBands]);
 }
 
+bool SpectrumBars::Settled(const Ring& ring, int latency) const {
+  const int row = ((ring.writeIndex() - latency) % Ring::kRows + Ring::kRows) % Ring::kRows;
+  return row == lastRow_ && displayed_ == target_;
+}
+
 void SpectrumBars::Draw(gfx::Device& device, const CButton* leftFrame, const CButton* rightFrame) const {
   const bool drawLeft = leftFrame && leftFrame->Has(kEnabled) && leftCount_ > 0;
   const bool drawRight = rightFrame && rightFrame->Has(kEnabled) && rightCount_ > 0;

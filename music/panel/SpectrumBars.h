@@ -60,6 +60,9 @@ class SpectrumBars {
   // when it differs from the last one shown, lets the displayed levels rise to their targets
   // at once or fall towards them, writes the bar tops and the drawn counts.
   void Advance(float frameSeconds, const veldaris::mpeg::SpectrumRing& ring, int latency);
+  // Whether the next Advance would leave the bars as they are: no new row to show and every
+  // bar at its target.
+  bool Settled(const veldaris::mpeg::SpectrumRing& ring, int latency) const;
 
   // Draws the left channel in `leftFrame` and the right one in `rightFrame` (either may be
   // null), each only while the frame's Enabled bit is set, in the frame's camera-space

@@ -9,6 +9,9 @@ namespace os {
 
 namespace {
 constexpr const char* kTunable = "glibc.malloc.hugetlb";
+constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
+// What GLIBC_TUNABLES was before the relaunch: "-" unset, else "=" and the value.
+constexpr const char* kBeforeVariable = "VELDARIS_TUNABLES_BEFORE_RELAUNCH";
 
 // "always" or "madvise" selected: the kernel hands out huge pages to a heap that asks.
 bool TransparentHugePagesOffered() {
@@ -26,13 +29,32 @@ std::string HugePageTunables(const char* current) {
   return existing.empty() ? mine : existing + ":" + mine;
 }
 
+bool RestoreEnvironmentAfterRelaunch() {
+  const char* before = std::getenv(kBeforeVariable);
+  if (!before) return false;
+  // The C library read the tunables when this process started; nobody else needs them.
+  if (before[0] == '=')
+    setenv(kTunablesVariable, before + 1, 1);
+  else
+    unsetenv(kTunablesVariable);
+  unsetenv(kBeforeVariable);
+  return true;
+}
+
 void RelaunchWithHugePageHeap(char** argv) {
-  if (!argv || !argv[0]) return;
-  const std::string tunables = HugePageTunables(std::getenv("GLIBC_TUNABLES"));
+  if (RestoreEnvironmentAfterRelaunch() || !argv || !argv[0]) return;
+  const char* current = std::getenv(kTunablesVariable);
+  const std::string tunables = HugePageTunables(current);
   if (tunables.empty() || !TransparentHugePagesOffered()) return;
-  // Set even when the new start fails, so that it is never tried twice.
-  if (setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
+  const std::string before = current ? std::string("=") + current : "-";
+  if (setenv(kBeforeVariable, before.c_str(), 1) != 0) return;
+  if (setenv(kTunablesVariable, tunables.c_str(), 1) != 0) {
+    unsetenv(kBeforeVariable);
+    return;
+  }
   execv("/proc/self/exe", argv);
+  // The new start failed: carry on in this process with the environment it was given.
+  RestoreEnvironmentAfterRelaunch();
 }
 
 }  // namespace os

@@ -277,10 +277,10 @@ std::unique_ptr<System> CreateGlSystem(os::WindowSystem& windows) {
   return std::make_unique<GlSystem>(qt);
 }
 
-std::unique_ptr<os::WindowSystem> CreateQtWindowSystem(int& argc, char** argv) {
+std::unique_ptr<os::WindowSystem> CreateQtWindowSystem(int& argc, char** argv, bool syncToDisplay) {
   DisplayProbe probe;
   if (!QCoreApplication::instance() && !probe.Open()) return nullptr;
-  return std::make_unique<QtWindowSystem>(argc, argv);
+  return std::make_unique<QtWindowSystem>(argc, argv, syncToDisplay);
 }
 
 }  // namespace platform

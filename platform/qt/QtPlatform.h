@@ -13,7 +13,9 @@ namespace platform {
 // Starts the Qt application (once per process) and returns its window system. Windows are
 // OpenGL surfaces; a WindowDesc with embedInNative renders inside that foreign X window.
 // Returns null (instead of Qt aborting the process) when the X display cannot be opened.
-std::unique_ptr<os::WindowSystem> CreateQtWindowSystem(int& argc, char** argv);
+// syncToDisplay: windows swap once per display refresh where the driver honours it (the viewer
+// and the screensaver); off, they swap at once (tests, frame-rate benchmarks).
+std::unique_ptr<os::WindowSystem> CreateQtWindowSystem(int& argc, char** argv, bool syncToDisplay = false);
 
 // The OpenGL device factory over windows of CreateQtWindowSystem. Reports no adapters when no
 // OpenGL context can be made (no display).

@@ -163,7 +163,7 @@ struct QtWindowSystem::Window {
   bool needsPaint = false;
 };
 
-QtWindowSystem::QtWindowSystem(int& argc, char** argv) {
+QtWindowSystem::QtWindowSystem(int& argc, char** argv, bool syncToDisplay) {
   if (!QCoreApplication::instance()) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Veldaris"));
@@ -175,7 +175,7 @@ QtWindowSystem::QtWindowSystem(int& argc, char** argv) {
     // depth and stencil (other sizes get an off-screen back buffer, scaled onto the window).
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
-    format.setSwapInterval(0);
+    format.setSwapInterval(syncToDisplay ? 1 : 0);
     QSurfaceFormat::setDefaultFormat(format);
     ownedApp_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -18,7 +18,8 @@ namespace platform {
 
 class QtWindowSystem : public os::WindowSystem {
  public:
-  QtWindowSystem(int& argc, char** argv);
+  // syncToDisplay: windows swap once per display refresh where the driver allows it.
+  QtWindowSystem(int& argc, char** argv, bool syncToDisplay = false);
   ~QtWindowSystem() override;
 
   os::WindowHandle CreateWindow(const os::WindowDesc& desc, os::WindowProc proc) override;

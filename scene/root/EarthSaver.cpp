@@ -137,6 +137,14 @@ void CEarthSaver::Draw(gfx::Device& device) {
   device.SetRenderState(gfx::RenderState::Lighting, 1);
 }
 
+float CEarthSaver::SecondsUntilChange() const {
+  if (!globe_) return ScenePart::kStill;
+  float soonest = globe_->SecondsUntilChange();
+  if (musicPanel_) soonest = std::min(soonest, musicPanel_->SecondsUntilChange());
+  if (widgets_) soonest = std::min(soonest, widgets_->SecondsUntilChange());
+  return soonest;
+}
+
 os::LResult CEarthSaver::Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
   if (device_) gfx::SetCurrentDevice(device_);
   if (message == os::WM_COMMAND) return Command(window, os::LoWord(uintptr_t(wParam))) ? 1 : 0;

@@ -56,6 +56,9 @@ class CEarthSaver {
   // Saves the state file (not in Saver mode) and deletes the owned parts.
   void Teardown();
   void Draw(gfx::Device& device);
+  // The soonest change of the parts' pictures (ScenePart::SecondsUntilChange); kStill without
+  // a globe, when nothing but the clear colour is drawn.
+  float SecondsUntilChange() const;
   // A window message: mouse and keyboard input is decoded once and routed by the capture state;
   // WM_COMMAND goes to Command.
   os::LResult Input(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam);
