@@ -22,7 +22,7 @@ intptr_t RunUninstallDialog(dialog::DialogHost& host, const install::UserPlaces&
     if (m.id == ids::kUninstall) {
       UninstallReport report = RunUninstall(places, modulePath, waitFor);
       failures->insert(failures->end(), report.failures.begin(), report.failures.end());
-      host.MessageBox(d.Handle(), "Uninstall finished !", install::kProductName, dialog::MB_OK);
+      host.MessageBox(d.Handle(), FinishText(report), install::kProductName, dialog::MB_OK | dialog::MB_TEXTUTF8);
       d.End(1);
       return 1;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The uninstall dialog (175): asks, runs the uninstall steps on "Uninstall" and reports
-// "Uninstall finished !"; Cancel changes nothing.
+// "Uninstall finished !" with what it kept and what failed; Cancel changes nothing.
 #include <sys/types.h>
 
 #include <string>

@@ -38,6 +38,7 @@ TEST(SetupRules, RefusesHomeRootSystemAndRelativeDirectories) {
       {"/home/u", true},
       {"/home/u/", true},
       {"/", true},
+      {"/Veldaris", true},
       {"/usr", true},
       {"/usr/local/Veldaris", true},
       {"/etc/Veldaris", true},
@@ -49,6 +50,12 @@ TEST(SetupRules, RefusesHomeRootSystemAndRelativeDirectories) {
       {"/mnt/games/Veldaris", false},
   };
   for (const auto& c : cases) EXPECT_EQ(!RefusalReason(c.dir, "/home/u").empty(), c.refused) << c.dir;
+  // Without a home folder nothing is accepted.
+  EXPECT_FALSE(RefusalReason("/mnt/games/Veldaris", "").empty());
+  EXPECT_EQ(ExpandHome("~", "/home/u/"), "/home/u");
+  EXPECT_EQ(ExpandHome("~/Games", "/home/u"), "/home/u/Games");
+  EXPECT_EQ(ExpandHome("~other/Games", "/home/u"), "~other/Games");
+  EXPECT_EQ(ExpandHome("~/Games", ""), "~/Games");
 }
 
 TEST(SetupRules, BuildModeWordEndsTheArguments) {

@@ -76,7 +76,7 @@ TEST_F(UninstallDialogTest, UninstallRemovesTheInstallationAndSaysFinished) {
   ASSERT_EQ(host.MessageBoxes().size(), 1u);
   EXPECT_EQ(host.MessageBoxes()[0].text, "Uninstall finished !");
   EXPECT_EQ(host.MessageBoxes()[0].caption, "Veldaris");
-  EXPECT_EQ(host.MessageBoxes()[0].flags, dialog::MB_OK);
+  EXPECT_EQ(host.MessageBoxes()[0].flags, dialog::MB_OK | dialog::MB_TEXTUTF8);
   EXPECT_FALSE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris"));
   EXPECT_FALSE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
   EXPECT_FALSE(fs::exists(home_ / ".local/share/applications/Veldaris"));
