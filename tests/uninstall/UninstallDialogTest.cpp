@@ -90,5 +90,18 @@ TEST_F(UninstallDialogTest, UninstallRemovesTheInstallationAndSaysFinished) {
   EXPECT_TRUE(gone);
 }
 
+TEST_F(UninstallDialogTest, APackagedInstallationOnlyTellsHowToRemoveThePackage) {
+  WriteText(fs::path(InstallDir()) / "packaged", "veldaris\n");
+  const std::vector<std::string> before = Listing();
+  HeadlessDialogHost host;
+  EXPECT_EQ(Run(host, ids::kUninstall), 0);
+  EXPECT_TRUE(host.DialogsRun().empty());
+  ASSERT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_NE(host.MessageBoxes()[0].text.find("\n    sudo apt remove veldaris"), std::string::npos)
+      << host.MessageBoxes()[0].text;
+  EXPECT_EQ(Listing(), before);
+  EXPECT_TRUE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris"));
+}
+
 }  // namespace
 }  // namespace uninstall
