@@ -141,6 +141,7 @@ TEST_F(InstallDialogsQtTest, PathsAreUtf8FromTheFolderFieldToTheDiskAndInTheMusi
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       // The refusal names the folder as typed.
       boxes.push_back(box->text());
+      Take(box, "setup-refused");
       box->accept();
     } else if (w->windowTitle() == QStringLiteral("Setup")) {
       auto* directory = w->findChild<QLineEdit*>("control1001");
@@ -226,6 +227,29 @@ TEST_F(InstallDialogsQtTest, UninstallDialogCancelThenUninstall) {
   waitpid(standIn, nullptr, 0);
   EXPECT_FALSE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
   EXPECT_EQ(shown, (std::vector<std::string>{"Uninstall Veldaris v1.2", "Uninstall Veldaris v1.2", "Veldaris"}));
+}
+
+TEST_F(InstallDialogsQtTest, PackagedUninstallOnlyShowsTheRemovalCommand) {
+  ASSERT_TRUE(Install(InstallChoice{InstallDir()}, places_, MakeInstaller(MakeTree()).string()).failures.empty());
+  WriteText(fs::path(InstallDir()) / "packaged", "veldaris\n");
+  std::vector<std::string> texts;
+  auto host = platform::CreateQtDialogHost([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      texts.push_back(box->text().toStdString());
+      ExpectNothingClipped(box);
+      Take(box, "uninstall-packaged");
+      box->accept();
+    } else {
+      ADD_FAILURE() << "unexpected " << w->windowTitle().toStdString();
+      w->close();
+    }
+  });
+  std::vector<std::string> failures;
+  const std::string program = (fs::path(InstallDir()) / "veldaris").string();
+  EXPECT_EQ(uninstall::RunUninstallDialog(*host, places_, program, getpid(), &failures), 0);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("sudo apt remove veldaris"), std::string::npos) << texts[0];
+  EXPECT_TRUE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
 }
 
 }  // namespace
