@@ -226,6 +226,8 @@ TEST_F(InstallDialogsQtTest, UninstallDialogCancelThenUninstall) {
   EXPECT_EQ(uninstall::RunUninstallDialog(*host, places_, program, standIn, &failures), 1);
   waitpid(standIn, nullptr, 0);
   EXPECT_FALSE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
+  // The self-delete script ends before the private home is cleared away.
+  for (int i = 0; i < 200 && !fs::is_empty(root_ / "tmp"); ++i) QTest::qWait(50);
   EXPECT_EQ(shown, (std::vector<std::string>{"Uninstall Veldaris v1.2", "Uninstall Veldaris v1.2", "Veldaris"}));
 }
 

@@ -84,7 +84,8 @@ TEST_F(UninstallDialogTest, UninstallRemovesTheInstallationAndSaysFinished) {
   // The script takes the program once the stand-in has ended.
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {
-    gone = !fs::exists(fs::path(InstallDir()) / "veldaris");
+    // The script goes last, after the folders it empties.
+    gone = !fs::exists(fs::path(InstallDir()) / "veldaris") && fs::is_empty(root_ / "tmp");
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);

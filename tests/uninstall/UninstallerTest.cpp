@@ -199,7 +199,7 @@ TEST_F(UninstallerTest, TheFolderIsMatchedByIdentityNotBySpelling) {
   waitpid(standIn, nullptr, 0);
   EXPECT_FALSE(fs::exists(dir / "pack.dat"));
   ASSERT_TRUE(linked.scriptStarted) << (linked.failures.empty() ? "" : linked.failures.front());
-  EXPECT_TRUE(Eventually([&] { return !fs::exists(dir / "veldaris"); }));
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(dir / "veldaris") && !fs::exists(linked.script); }));
   EXPECT_TRUE(fs::is_symlink(root_ / "linked"));
 }
 
