@@ -6,6 +6,7 @@
 #include "platform/base/StartupDirectory.h"
 #include "platform/os/Registry.h"
 #include "platform/os/System.h"
+#include "platform/os/UserFolders.h"
 #include "resources-data/DefaultResources.h"
 
 namespace {
@@ -63,7 +64,8 @@ bool CSettings::Load() {
   MakeStartupDirectoryCurrent();
 
   std::vector<unsigned char> file;
-  if (ReadWholeFile(kFileName, &file)) {
+  const std::string path = os::UserFilePath(base::StartupDirectory(), kFileName, os::UserFile::kSettings, false);
+  if (!path.empty() && ReadWholeFile(path.c_str(), &file)) {
     LoadBytes(file.data(), file.size());
     return true;
   }
@@ -88,7 +90,8 @@ bool CSettings::Write() const {
   MakeStartupDirectoryCurrent();
   std::vector<unsigned char> bytes = SaveBytes();
   if (bytes.empty()) return false;
-  return ReplaceFile(kFileName, bytes.data(), bytes.size());
+  const std::string path = os::UserFilePath(base::StartupDirectory(), kFileName, os::UserFile::kSettings, true);
+  return !path.empty() && ReplaceFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 CSettings* ProcessSettings() { return g_processSettings; }

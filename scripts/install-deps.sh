@@ -19,6 +19,8 @@ PACKAGES=(
   libnetcdf-dev libshp-dev nlohmann-json3-dev ca-certificates
   # misc
   python3 time desktop-file-utils
+  # the Debian package and its checks (scripts/test-package.sh)
+  dpkg-dev lintian appstream xdotool
 )
 
 command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)

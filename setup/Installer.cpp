@@ -124,7 +124,8 @@ struct Extraction {
   }
 };
 
-// Step 4: creates the missing components of an absolute path, recording each new folder.
+// Creates the missing components of an absolute path, recording each new folder so the
+// uninstaller can take back what is still empty.
 bool CreateDirectoryPath(const std::string& dir, install::Manifest* manifest, std::vector<std::string>* failures) {
   std::string prefix;
   size_t pos = 1;
@@ -223,10 +224,17 @@ std::string ProposedDirectory(const install::UserPlaces& places) {
   std::string recorded;
   if (os::RegQueryString(os::RootKey::CurrentUser, install::ProductKey(), "installdir", &recorded) && !recorded.empty())
     return recorded;
+  if (places.home.empty() || places.data.empty()) return {};
   return places.data + "/" + install::kMakerName + "/" + install::kProductName;
 }
 
+std::string ExpandHome(const std::string& typed, const std::string& home) {
+  if (home.empty() || typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != '/')) return typed;
+  return install::WithoutTrailingSlash(home) + typed.substr(1);
+}
+
 std::string RefusalReason(const std::string& chosen, const std::string& home) {
+  if (home.empty()) return "no home folder (HOME is not set)";
   const std::string dir = install::WithoutTrailingSlash(chosen);
   if (dir.empty() || dir[0] != '/') return "not an absolute path";
   for (unsigned char c : dir) {
@@ -238,6 +246,8 @@ std::string RefusalReason(const std::string& chosen, const std::string& home) {
     if (part == "." || part == "..") return "\".\" or \"..\" in the path";
   }
   if (dir == "/") return "the root folder";
+  // "/" chosen becomes "/Veldaris": nothing is installed straight into the root folder.
+  if (dir.find('/', 1) == std::string::npos) return "a folder in the root folder";
   if (!home.empty() && dir == install::WithoutTrailingSlash(home)) return "the home folder";
   static const char* const kSystem[] = {"/bin",  "/boot", "/dev",  "/etc", "/lib", "/lib32", "/lib64", "/libx32",
                                         "/proc", "/run",  "/sbin", "/sys", "/usr", "/var",   "/opt",   "/srv"};
@@ -252,9 +262,10 @@ InstallReport Install(const InstallChoice& choice, const install::UserPlaces& pl
                       const std::string& installerPath) {
   InstallReport report;
   std::vector<std::string>& failures = report.failures;
-  const std::string dir = ApplyProductDirectory(choice.directory);
+  const std::string dir = ApplyProductDirectory(ExpandHome(choice.directory, places.home));
   if (const std::string why = RefusalReason(dir, places.home); !why.empty()) {
-    failures.push_back("refused installation directory " + dir + ": " + why);
+    failures.push_back("cannot install into " + dir + ": " + why);
+    report.refused = true;
     return report;
   }
   report.installDir = dir;
@@ -299,8 +310,7 @@ InstallReport Install(const InstallChoice& choice, const install::UserPlaces& pl
       const pack::Entry& e = archive.EntryAt(i);
       if (!e.isDirectory && EqualIgnoringCase(e.Name(), install::kExecutableName)) found = i;
     }
-    std::error_code ec;
-    fs::create_directories(places.screensavers, ec);
+    CreateDirectoryPath(places.screensavers, &manifest, &failures);
     const int dirFd = open(places.screensavers.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int fd = found && dirFd >= 0 ? CreateFileAt(dirFd, install::kScreensaverFileName, 0755) : -1;
     if (fd >= 0 && CopyEntryTo(archive, found, fd)) {
@@ -312,9 +322,9 @@ InstallReport Install(const InstallChoice& choice, const install::UserPlaces& pl
     if (dirFd >= 0) close(dirFd);
   }
 
-  std::error_code ec;
-  fs::create_directories(install::ProgramsSubfolder(places), ec);
-  if (ec) failures.push_back("cannot create " + install::ProgramsSubfolder(places) + ": " + ec.message());
+  CreateDirectoryPath(install::ProgramsSubfolder(places), &manifest, &failures);
+  // A home without a desktop folder gets one when a desktop entry is asked for.
+  if (choice.desktop) CreateDirectoryPath(places.desktop, &manifest, &failures);
   for (const install::LinkPlace& link : install::InstallerLinks(places, dir, choice.startMenu, choice.desktop)) {
     if (WriteTextFile(link.path, DesktopEntryText(link), &failures) && install::ParentFolder(link.path) == dir)
       manifest.AddFile(LastComponent(link.path));
@@ -385,11 +395,10 @@ bool RegisterScreensaver(const install::UserPlaces& places, const std::string& s
                          std::vector<std::string>* failures) {
   if (screensaverFile.empty() || places.xscreensaverConfig.empty() || !OnPath("xscreensaver")) return false;
   std::string config;
-  {
-    std::ifstream in(places.xscreensaverConfig, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    config = all.str();
+  if (install::ReadXscreensaverConfig(places.xscreensaverConfig, &config) == install::ConfigRead::kUnreadable) {
+    failures->push_back("left alone: " + places.xscreensaverConfig +
+                        " cannot be read; add the screensaver in xscreensaver's settings");
+    return false;
   }
   const std::string updated = WithScreensaverEntry(config, install::ScreensaverCommand(screensaverFile));
   if (updated == config) return false;

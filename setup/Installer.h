@@ -1,8 +1,7 @@
 #pragma once
 // The installer's engine: the directory rule, the install steps in their order and the build
 // mode. Headless: the dialogs call into it (setup/SetupDialogs.h). Steps that fail are
-// skipped, as the finish dialog reports success in every case; each failure is listed in the
-// report so the program can print it.
+// skipped and listed in the report; the dialog shows them instead of the finish dialog.
 #include <string>
 #include <vector>
 
@@ -14,10 +13,13 @@ namespace setup {
 // Step 2: appends "/Veldaris" unless the last component already is the product name (any case).
 std::string ApplyProductDirectory(const std::string& chosen);
 // The directory the dialog proposes: "installdir" when recorded, else the data folder's
-// Tolvane/Veldaris.
+// Tolvane/Veldaris; empty without a home folder.
 std::string ProposedDirectory(const install::UserPlaces& places);
-// Why a directory may not be installed into (empty when it may): relative paths, "." or ".."
-// components, control characters, "/", the home folder and the system's folders.
+// "~" and "~/..." typed by the user, in the home folder (unchanged without one).
+std::string ExpandHome(const std::string& typed, const std::string& home);
+// Why a directory may not be installed into (empty when it may): no home folder, relative
+// paths, "." or ".." components, control characters, "/" and the folders directly in it, the
+// home folder and the system's folders.
 std::string RefusalReason(const std::string& dir, const std::string& home);
 
 struct InstallChoice {
@@ -30,6 +32,7 @@ struct InstallChoice {
 struct InstallReport {
   std::string installDir;
   std::vector<std::string> failures;  // one line per skipped step
+  bool refused = false;               // the directory was refused: nothing was written
   std::string screensaverFile;        // written copy, or empty
 };
 

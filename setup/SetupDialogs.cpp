@@ -8,6 +8,9 @@ namespace {
 
 namespace res = dialog::resources;
 
+// The edit takes 256 characters; in UTF-8 that is up to four bytes each.
+constexpr size_t kDirectoryBytes = 1024;
+
 void RunFinished(dialog::DialogHost& host, dialog::WindowHandle owner) {
   dialog::DialogTemplate t = *res::FindInstallDialog(res::kSetupFinished);
   t.caption = std::string("Install ") + install::kProductName;
@@ -21,6 +24,14 @@ void RunFinished(dialog::DialogHost& host, dialog::WindowHandle owner) {
         return m.message == dialog::WM_INITDIALOG;
       },
       owner);
+}
+
+void ShowFailures(dialog::DialogHost& host, dialog::WindowHandle owner, const std::string& headline,
+                  const std::vector<std::string>& failures) {
+  std::string text = headline + "\n";
+  for (const std::string& f : failures) text += "\n" + f;
+  host.MessageBox(owner, text, std::string("Install ") + install::kProductName,
+                  dialog::MB_OK | dialog::MB_ICONERROR | dialog::MB_TEXTUTF8);
 }
 
 }  // namespace
@@ -45,14 +56,26 @@ intptr_t RunSetupDialog(dialog::DialogHost& host, const install::UserPlaces& pla
       }
       case ids::kInstall: {
         InstallChoice choice;
-        choice.directory = d.GetText(ids::kDirectory, 256);
+        choice.directory = d.GetText(ids::kDirectory, kDirectoryBytes);
         choice.startMenu = d.IsButtonChecked(ids::kStartMenu);
         choice.desktop = d.IsButtonChecked(ids::kDesktop);
         choice.screensaver = d.IsButtonChecked(ids::kScreensaver);
         InstallReport report = Install(choice, places, installerPath);
-        RunFinished(host, d.Handle());
-        if (choice.screensaver) RegisterScreensaver(places, report.screensaverFile, &report.failures);
         failures->insert(failures->end(), report.failures.begin(), report.failures.end());
+        if (!report.failures.empty()) {
+          // Back to the dialog with the reason, which a program started from a menu has no
+          // other place to show.
+          ShowFailures(
+              host, d.Handle(),
+              report.refused ? "Veldaris cannot be installed there." : "Veldaris was not installed completely.",
+              report.failures);
+          return 1;
+        }
+        RunFinished(host, d.Handle());
+        std::vector<std::string> later;
+        if (choice.screensaver) RegisterScreensaver(places, report.screensaverFile, &later);
+        if (!later.empty()) ShowFailures(host, d.Handle(), "Veldaris is installed.", later);
+        failures->insert(failures->end(), later.begin(), later.end());
         d.End(1);
         return 1;
       }

@@ -1,7 +1,7 @@
 // The installer program: build mode when the arguments end in "pack", then the setup dialog
 // over the Qt dialog host (or, with VELDARIS_NO_DIALOGS, its default answers: Install with the
-// proposed values, then Finish). Failed steps are printed to stderr; the dialogs report
-// success as they always do.
+// proposed values, then Finish). Failed steps are shown in a message box and also printed to
+// stderr.
 #include <unistd.h>
 
 #include <cstdio>

@@ -1,12 +1,14 @@
 #include "uninstall/InstallLayout.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,13 @@ UserPlaces UserPlacesFrom(const os::EnvLookup& env) {
   places.screensavers = data.empty() ? std::string() : data + "/screensavers";
   places.temp = os::UserTempFolder(env);
   places.xscreensaverConfig = places.home.empty() ? std::string() : places.home + "/.xscreensaver";
+  // Where platform/qt/SettingsRegistry keeps the registry.
+  const std::string config = os::UserConfigFolder(env);
+  if (!config.empty()) {
+    places.registryFolder = config + "/" + kMakerName;
+    places.registryFiles = {places.registryFolder + "/" + kProductName + ".conf",
+                            places.registryFolder + "/" + kProductName + "Machine.conf"};
+  }
   return places;
 }
 
@@ -138,19 +147,50 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-bool ReplaceXscreensaverConfig(const std::string& path, const std::string& text, std::vector<std::string>* failures) {
-  const std::string temp = path + ".veldaris-new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-      failures->push_back("cannot write " + temp);
-      return false;
-    }
+ConfigRead ReadXscreensaverConfig(const std::string& path, std::string* text) {
+  text->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? ConfigRead::kMissing : ConfigRead::kUnreadable;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return ConfigRead::kUnreadable;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    failures->push_back("cannot replace " + path + ": " + std::strerror(errno));
-    std::remove(temp.c_str());
+  char buffer[8192];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, size_t(n));
+  close(fd);
+  return n == 0 ? ConfigRead::kRead : ConfigRead::kUnreadable;
+}
+
+bool ReplaceXscreensaverConfig(const std::string& path, const std::string& text, std::vector<std::string>* failures) {
+  std::string target = path;
+  mode_t mode = 0644;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char* real = realpath(path.c_str(), nullptr);
+      if (!real) {
+        failures->push_back("left alone: " + path + " is a link to nothing (" + std::strerror(errno) + ")");
+        return false;
+      }
+      target = real;
+      std::free(real);
+      if (stat(target.c_str(), &st) != 0) st = {};
+    }
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  }
+  std::string temp = target + ".veldaris-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    failures->push_back("cannot write beside " + target + ": " + std::strerror(errno));
+    return false;
+  }
+  const bool written =
+      write(fd, text.data(), text.size()) == ssize_t(text.size()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  if (close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
+    failures->push_back("cannot replace " + target + ": " + std::strerror(errno));
+    unlink(temp.c_str());
     return false;
   }
   return true;

@@ -32,6 +32,10 @@ struct UserPlaces {
   std::string screensavers;        // per-user folder for screensaver programs
   std::string temp;                // where the uninstaller's self-delete script is made
   std::string xscreensaverConfig;  // ~/.xscreensaver
+  // The registry's files (the Qt settings store) and their folder: removed by the uninstaller
+  // once nothing is left in them.
+  std::vector<std::string> registryFiles;
+  std::string registryFolder;
 };
 UserPlaces UserPlacesFrom(const os::EnvLookup& env = os::ProcessEnvironment());
 
@@ -41,8 +45,13 @@ std::string ProgramsSubfolder(const UserPlaces& places);
 // The screensaver copy in xscreensaver's programs list: its command, and the line the installer
 // adds for it (the uninstaller removes that line again).
 std::string ScreensaverCommand(const std::string& screensaverFile);
-// Replaces the xscreensaver configuration with `text` through a temporary beside it, so a failed
-// write keeps the old file; failures are noted.
+// Reads the xscreensaver configuration. Unreadable (a folder, no permission, a read error) is
+// told apart from missing: such a file is never replaced.
+enum class ConfigRead { kMissing, kRead, kUnreadable };
+ConfigRead ReadXscreensaverConfig(const std::string& path, std::string* text);
+// Replaces the xscreensaver configuration with `text`. A link is followed: the file it names is
+// replaced, through a temporary beside that file with its permissions, so a failed write keeps
+// the old file and the link stays a link. Failures are noted.
 bool ReplaceXscreensaverConfig(const std::string& path, const std::string& text, std::vector<std::string>* failures);
 std::string ScreensaverListLine(const std::string& command);
 

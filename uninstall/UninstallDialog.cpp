@@ -1,12 +1,23 @@
 #include "uninstall/UninstallDialog.h"
 
+#include "platform/os/UserFolders.h"
 #include "resources-data/dialogs/InstallDialogs.h"
 #include "uninstall/Uninstaller.h"
 
 namespace uninstall {
 
+std::string PackagedRemovalText(const std::string& package) {
+  return std::string(install::kProductName) + " was installed as the system package \"" + package +
+         "\". Remove it with the package manager:\n\n    sudo apt remove " + package;
+}
+
 intptr_t RunUninstallDialog(dialog::DialogHost& host, const install::UserPlaces& places, const std::string& modulePath,
                             pid_t waitFor, std::vector<std::string>* failures) {
+  // A package is removed by the package manager, which knows its files; nothing is deleted here.
+  if (const std::string package = os::PackageOf(install::ParentFolder(modulePath)); !package.empty()) {
+    host.MessageBox(0, PackagedRemovalText(package), install::kProductName, dialog::MB_OK | dialog::MB_ICONINFORMATION);
+    return 0;
+  }
   namespace ids = dialog::resources::uninstall_dialog;
   dialog::DialogTemplate t = *dialog::resources::FindInstallDialog(dialog::resources::kUninstall);
   const std::string name = install::kDisplayName;
@@ -22,7 +33,7 @@ intptr_t RunUninstallDialog(dialog::DialogHost& host, const install::UserPlaces&
     if (m.id == ids::kUninstall) {
       UninstallReport report = RunUninstall(places, modulePath, waitFor);
       failures->insert(failures->end(), report.failures.begin(), report.failures.end());
-      host.MessageBox(d.Handle(), "Uninstall finished !", install::kProductName, dialog::MB_OK);
+      host.MessageBox(d.Handle(), FinishText(report), install::kProductName, dialog::MB_OK | dialog::MB_TEXTUTF8);
       d.End(1);
       return 1;
     }

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/os/Registry.h"
@@ -52,6 +54,22 @@ void RemoveInstalledFiles(int dirFd, const install::Manifest& manifest, std::vec
     if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
     if (unlinkat(dirFd, name.c_str(), 0) != 0) failures->push_back(Errno("cannot remove " + name));
   }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A settings file left with nothing in it.
+void RemoveIfBlank(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 4096) return;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || text.find_first_not_of(" \t\r\n") != std::string::npos) return;
+  unlink(path.c_str());
 }
 
 bool StartDetached(const std::string& script) {
@@ -132,11 +150,17 @@ std::string WithoutScreensaverEntry(const std::string& config, const std::string
 
 bool UnregisterScreensaver(const install::UserPlaces& places, std::vector<std::string>* failures) {
   if (places.xscreensaverConfig.empty() || places.screensavers.empty()) return false;
-  std::ifstream in(places.xscreensaverConfig, std::ios::binary);
-  if (!in) return false;
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string config = all.str();
+  std::string config;
+  switch (install::ReadXscreensaverConfig(places.xscreensaverConfig, &config)) {
+    case install::ConfigRead::kMissing:
+      return false;
+    case install::ConfigRead::kUnreadable:
+      failures->push_back("left alone: " + places.xscreensaverConfig +
+                          " cannot be read; remove Veldaris from xscreensaver's list yourself");
+      return false;
+    case install::ConfigRead::kRead:
+      break;
+  }
   const std::string command = install::ScreensaverCommand(places.screensavers + "/" + install::kScreensaverFileName);
   const std::string updated = WithoutScreensaverEntry(config, command);
   if (updated == config) return false;
@@ -149,16 +173,34 @@ std::string ShellQuote(const std::string& text) {
   return out + "'";
 }
 
-std::string SelfDeleteScriptText(const std::string& program, pid_t waitFor) {
+std::string FinishText(const UninstallReport& report) {
+  std::string text = "Uninstall finished !";
+  if (!report.kept.empty() || !report.failures.empty()) text += "\n";
+  for (const std::string& line : report.kept) text += "\n" + line;
+  for (const std::string& line : report.failures) text += "\n" + line;
+  return text;
+}
+
+std::string SelfDeleteScriptText(const std::string& program, pid_t waitFor, const std::vector<std::string>& folders,
+                                 int waitSeconds, int removeSeconds) {
   const std::string quoted = ShellQuote(program);
+  std::string rmdirs;
+  for (const std::string& folder : folders) rmdirs += "rmdir -- " + ShellQuote(folder) + " 2>/dev/null\n";
   const std::string pid = std::to_string(waitFor);
+  // Five tries a second; a program that cannot be removed is left where it is.
   return "#!/bin/sh\n"
-         "while kill -0 " +
+         "n=" +
+         std::to_string(std::max(0, waitSeconds) * 5) +
+         "\n"
+         "while [ $n -gt 0 ] && kill -0 " +
          pid +
-         " 2>/dev/null; do sleep 0.2; done\n"
-         "while [ -e " +
-         quoted + " ] || [ -L " + quoted + " ]; do rm -f -- " + quoted +
-         " || sleep 0.2; done\n"
+         " 2>/dev/null; do sleep 0.2; n=$((n-1)); done\n"
+         "n=" +
+         std::to_string(std::max(1, removeSeconds) * 5) +
+         "\n"
+         "while [ $n -gt 0 ] && { [ -e " +
+         quoted + " ] || [ -L " + quoted + " ]; }; do rm -f -- " + quoted +
+         " 2>/dev/null || sleep 0.2; n=$((n-1)); done\n" + rmdirs +
          "rm -f -- \"$0\"\n"
          "exit\n";
 }
@@ -172,20 +214,27 @@ UninstallReport RunUninstall(const install::UserPlaces& places, const std::strin
   std::string installDir;
   if (os::RegQueryString(os::RootKey::CurrentUser, productKey, "installdir", &installDir) && installDir.size() < 256)
     report.installDir = installDir;
+  // The same folder, not the same spelling: Linux names are case-sensitive and a folder may be
+  // reached through links.
   const std::string moduleDir = install::ParentFolder(modulePath);
-  const bool fromInstallation =
-      !report.installDir.empty() && install::EqualIgnoringCase(moduleDir, install::WithoutTrailingSlash(installDir));
+  const bool fromInstallation = !report.installDir.empty() && SameFile(moduleDir, installDir);
   const install::Manifest manifest = fromInstallation ? install::ReadManifest(installDir) : install::Manifest();
 
   // Step 2.
   for (const char* sub : {"\\S1", "\\Mp3player", ""})
     os::Registry().DeleteKey(os::RootKey::CurrentUser, productKey + sub);
   os::Registry().DeleteKey(os::RootKey::LocalMachine, install::UninstallKey());
+  for (const std::string& file : places.registryFiles) RemoveIfBlank(file);
+  if (!places.registryFolder.empty()) rmdir(places.registryFolder.c_str());
 
   // Step 3.
   for (const std::string& link : install::UninstallerLinkFiles(places)) RemoveFile(link, &failures);
   const std::string submenu = install::ProgramsSubfolder(places);
   if (rmdir(submenu.c_str()) != 0 && errno != ENOENT) failures.push_back(Errno("cannot remove " + submenu));
+
+  // Deepest first, so a folder is empty when its turn comes.
+  std::vector<std::string> made = manifest.dirs;
+  std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 
   // Step 4.
   const int dirFd = fromInstallation ? open(installDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
@@ -194,20 +243,18 @@ UninstallReport RunUninstall(const install::UserPlaces& places, const std::strin
     close(dirFd);
     RemoveFile(places.screensavers + "/" + install::kScreensaverFileName, &failures);
     UnregisterScreensaver(places, &failures);
-    // Fails while the program is still in it, as intended; the folder above goes only when
-    // the installer made it.
-    const std::string dir = install::WithoutTrailingSlash(installDir);
-    if (rmdir(dir.c_str()) == 0) {
-      const std::string parent = install::ParentFolder(dir);
-      if (manifest.HasDir(parent)) rmdir(parent.c_str());
-    }
+    // The folders the installer made, deepest first, when nothing is left in them. The
+    // installation folder itself still holds the program (and perhaps the user's files).
+    for (const std::string& dir : made) rmdir(dir.c_str());
+    const std::string state = install::WithoutTrailingSlash(installDir) + "/3dari.ini";
+    if (access(state.c_str(), F_OK) == 0) report.kept.push_back("Kept your saved view " + state);
   } else if (fromInstallation) {
     failures.push_back(Errno("cannot enter " + installDir));
   }
 
-  // Steps 5 and 6: only a program the installer put there is deleted.
-  if (!fromInstallation || !manifest.HasFile(kExecutableName) ||
-      install::ParentFolder(modulePath) + "/" + kExecutableName != modulePath) {
+  // Steps 5 and 6: only the program the installer put there is deleted, by its own name.
+  const std::string program = install::WithoutTrailingSlash(installDir) + "/" + kExecutableName;
+  if (!fromInstallation || !manifest.HasFile(kExecutableName) || !SameFile(modulePath, program)) {
     failures.push_back("the running program was not installed by the installer; it stays: " + modulePath);
     return report;
   }
@@ -217,7 +264,14 @@ UninstallReport RunUninstall(const install::UserPlaces& places, const std::strin
     failures.push_back(Errno("cannot create the self-delete script in " + places.temp));
     return report;
   }
-  const std::string text = SelfDeleteScriptText(modulePath, waitFor);
+  // The installation folder and those above it that the installer made go once the program is
+  // gone and nothing else is left in them.
+  std::vector<std::string> after;
+  for (const std::string& dir : made)
+    if (dir == install::WithoutTrailingSlash(installDir) ||
+        install::WithoutTrailingSlash(installDir).rfind(dir + "/", 0) == 0)
+      after.push_back(dir);
+  const std::string text = SelfDeleteScriptText(program, waitFor, after);
   const bool written = fchmod(fd, 0700) == 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
   if (close(fd) != 0 || !written) {
     failures.push_back(Errno("cannot write " + pattern));

@@ -14,7 +14,8 @@ namespace uninstall {
 struct UninstallReport {
   std::string installDir;  // "installdir" as read, empty without the product key
   std::vector<std::string> failures;
-  std::string script;  // the self-delete script, empty when none was made
+  std::vector<std::string> kept;  // the user's files left in place on purpose, one line each
+  std::string script;             // the self-delete script, empty when none was made
   bool scriptStarted = false;
 };
 
@@ -29,8 +30,15 @@ bool UnregisterScreensaver(const install::UserPlaces& places, std::vector<std::s
 // the file still has it as written, otherwise drops the one list line running `command`.
 std::string WithoutScreensaverEntry(const std::string& config, const std::string& command);
 
-// The script's text: waits for `waitFor` to end, deletes `program`, then itself.
-std::string SelfDeleteScriptText(const std::string& program, pid_t waitFor);
+// The finish message: "Uninstall finished !", then what was kept and what failed.
+std::string FinishText(const UninstallReport& report);
+
+// The script's text: waits for `waitFor` to end (at most waitSeconds), deletes `program`
+// (trying for at most removeSeconds), removes those of `folders` that are empty by then (in
+// the order given), then itself. It never runs for longer than both bounds.
+std::string SelfDeleteScriptText(const std::string& program, pid_t waitFor,
+                                 const std::vector<std::string>& folders = {}, int waitSeconds = 120,
+                                 int removeSeconds = 10);
 // Quotes a path for /bin/sh.
 std::string ShellQuote(const std::string& text);
 

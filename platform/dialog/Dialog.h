@@ -65,6 +65,8 @@ constexpr uint32_t MB_ICONERROR = 0x0010;
 constexpr uint32_t MB_ICONQUESTION = 0x0020;
 constexpr uint32_t MB_ICONWARNING = 0x0030;
 constexpr uint32_t MB_ICONINFORMATION = 0x0040;
+// The text is UTF-8 (it names files), not program text.
+constexpr uint32_t MB_TEXTUTF8 = 0x00100000;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 

@@ -30,6 +30,7 @@ enum : uint32_t {
   kStyleTicks = 1u << 4,        // track bar: tick marks below the slider
   kStyleNumber = 1u << 5,       // edit: digits only
   kStyleWordWrap = 1u << 6,     // static: wraps inside its rectangle
+  kStyleUtf8 = 1u << 7,         // edit, list box: texts are UTF-8 file paths, not program text
 };
 
 struct ControlRect {

@@ -1,5 +1,8 @@
 #include "platform/os/UserFolders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -89,6 +92,41 @@ std::string UserTempFolder(const EnvLookup& env) {
   std::string dir = Absolute(env, "TMPDIR");
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir.empty() || dir == "/" ? std::string("/tmp") : dir;
+}
+
+std::string PackageOf(const std::string& folder) {
+  std::ifstream in((folder.empty() ? std::string(".") : folder) + "/" + kPackagedMarker);
+  std::string name;
+  if (!std::getline(in, name) || name.empty() || name.size() > 64) return {};
+  for (char c : name) {
+    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+    if (!allowed) return {};
+  }
+  return name;
+}
+
+std::string UserFilePath(const std::string& startupFolder, const std::string& name, UserFile kind, bool create,
+                         const EnvLookup& env) {
+  const std::string folder = startupFolder.empty() ? std::string(".") : startupFolder;
+  if (PackageOf(folder).empty() && access(folder.c_str(), W_OK) == 0) return name;
+  std::string base;
+  if (kind == UserFile::kSettings) {
+    base = UserConfigFolder(env);
+  } else {
+    base = Absolute(env, "XDG_STATE_HOME");
+    const std::string home = HomeFolder(env);
+    if (base.empty() && !home.empty()) base = home + "/.local/state";
+  }
+  if (base.empty()) return {};
+  const std::string dir = base + "/veldaris";
+  if (create) {
+    // Every missing level, private to the user as the XDG rules ask.
+    for (size_t pos = 1; pos != std::string::npos;) {
+      pos = dir.find('/', pos + 1);
+      mkdir(dir.substr(0, pos).c_str(), 0700);
+    }
+  }
+  return dir + "/" + name;
 }
 
 }  // namespace os

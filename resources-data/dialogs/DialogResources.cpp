@@ -94,9 +94,9 @@ DialogTemplate MusicPage() {
   c.push_back(Label("Playlist", 262, 48, 60));
   c.push_back(C(kMode, K::kComboBox, "", 326, 44, 278, 28));
   c.push_back(C(kEditDirectories, K::kCheckBox, "Edit Directory list", 16, 84, 200, 22));
-  c.push_back(C(kDirectoryList, K::kListBox, "", 16, 110, 470, 150, kStyleMultiSelect | kStyleHScroll));
+  c.push_back(C(kDirectoryList, K::kListBox, "", 16, 110, 470, 150, kStyleMultiSelect | kStyleHScroll | kStyleUtf8));
   c.push_back(C(kEditFiles, K::kCheckBox, "EDIT File list", 16, 270, 200, 22));
-  c.push_back(C(kFileList, K::kListBox, "", 16, 296, 470, 160, kStyleMultiSelect | kStyleHScroll));
+  c.push_back(C(kFileList, K::kListBox, "", 16, 296, 470, 160, kStyleMultiSelect | kStyleHScroll | kStyleUtf8));
   const int bx = 500, bw = 104, bh = 28;
   c.push_back(C(kAddFiles, K::kPushButton, "Add Files", bx, 110, bw, bh));
   c.push_back(C(kAddDirectory, K::kPushButton, "Add Directory", bx, 144, bw, bh));

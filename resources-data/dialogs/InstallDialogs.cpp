@@ -18,7 +18,7 @@ DialogTemplate Setup() {
                         {
                             C(kTitle, K::kStatic, "Install", 16, 14, 408, 24),
                             C(-1, K::kGroupBox, "Install to directory", 10, 46, 420, 66),
-                            C(kDirectory, K::kEdit, "", 22, 72, 300, 28),
+                            C(kDirectory, K::kEdit, "", 22, 72, 300, 28, kStyleUtf8),
                             C(kBrowse, K::kPushButton, "Browse", 332, 72, 86, 28),
                             C(kStartMenu, K::kCheckBox, "Add To Start Menu", 22, 124, 300, 22),
                             C(kDesktop, K::kCheckBox, "Create Shortcut on Desktop", 22, 150, 300, 22),

@@ -6,6 +6,7 @@
 
 #include "platform/base/StartupDirectory.h"
 #include "platform/os/System.h"
+#include "platform/os/UserFolders.h"
 #include "resources-data/DefaultResources.h"
 #include "resources/FontTexture.h"
 #include "resources/Pack.h"
@@ -236,14 +237,16 @@ bool CEarthSaver::WriteStateFile(const char* name) {
   Save(w);
   if (!w.Ok()) return false;  // the state does not fit: the last file stays
   w.PatchU32(4, uint32_t(w.Size()));
-  return ReplaceFile(name, w.Data(), w.Size());
+  const std::string path = os::UserFilePath(base::StartupDirectory(), name, os::UserFile::kState, true);
+  return !path.empty() && ReplaceFile(path.c_str(), w.Data(), w.Size());
 }
 
 int CEarthSaver::ReadStateFile(const char* name) {
   std::vector<unsigned char> file;
   const unsigned char* data = nullptr;
   size_t size = 0;
-  if (std::FILE* f = os::OpenFile(name, "rb")) {
+  const std::string path = os::UserFilePath(base::StartupDirectory(), name, os::UserFile::kState, false);
+  if (std::FILE* f = path.empty() ? nullptr : os::OpenFile(path, "rb")) {
     // The program never writes more than its state buffer; a longer file is read that far.
     file.resize(kStateBuffer);
     file.resize(std::fread(file.data(), 1, file.size(), f));

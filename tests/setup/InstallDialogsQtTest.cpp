@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -19,6 +20,7 @@
 #include "SetupFixture.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/dialogs/QtDialogHost.h"
+#include "resources-data/dialogs/DialogResources.h"
 #include "setup/Installer.h"
 #include "setup/SetupDialogs.h"
 #include "uninstall/UninstallDialog.h"
@@ -126,6 +128,70 @@ TEST_F(InstallDialogsQtTest, SetupAndFinishDialogs) {
   EXPECT_TRUE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
 }
 
+TEST_F(InstallDialogsQtTest, PathsAreUtf8FromTheFolderFieldToTheDiskAndInTheMusicLists) {
+  const fs::path installer = MakeInstaller(MakeTree());
+  const fs::path home = root_ / "józef";
+  fs::create_directories(home);
+  const std::string homeText = home.string();
+  const install::UserPlaces places = install::UserPlacesFrom(
+      [&](const char* name) -> const char* { return std::string(name) == "HOME" ? homeText.c_str() : nullptr; });
+  const fs::path typed = root_ / "Spiele für Kinder – ½";
+  std::vector<QString> boxes;
+  auto host = platform::CreateQtDialogHost([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      // The refusal names the folder as typed.
+      boxes.push_back(box->text());
+      Take(box, "setup-refused");
+      box->accept();
+    } else if (w->windowTitle() == QStringLiteral("Setup")) {
+      auto* directory = w->findChild<QLineEdit*>("control1001");
+      ASSERT_NE(directory, nullptr);
+      EXPECT_EQ(directory->text(), QString::fromUtf8(homeText + "/.local/share/Tolvane/Veldaris"));
+      directory->setText(QStringLiteral("/usr/Spiele für Józef"));
+      Click(w, 1);  // Install: refused, the dialog stays
+      directory->setText(QString::fromUtf8(typed.string()));
+      Click(w, 1);
+    } else if (w->windowTitle() == QStringLiteral("Install Veldaris")) {
+      Click(w, 1007);  // Finish
+    } else {
+      w->close();
+    }
+  });
+  std::vector<std::string> failures;
+  EXPECT_EQ(RunSetupDialog(*host, places, installer.string(), &failures), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].contains(QStringLiteral("/usr/Spiele für Józef/Veldaris"))) << boxes[0].toStdString();
+  EXPECT_EQ(failures.size(), 1u);
+  EXPECT_EQ(ReadText(typed / "Veldaris" / "readme.htm"), "<p>read me</p>");
+
+  // The music page's folder and file lists hold paths too.
+  namespace music = dialog::resources::music_page;
+  const std::string folder = (root_ / "Musik für Józef").string();
+  std::string readBack[2];
+  auto lists = platform::CreateQtDialogHost([&](QWidget* w) {
+    for (int id : {music::kDirectoryList, music::kFileList}) {
+      auto* list = w->findChild<QListWidget*>(QStringLiteral("control%1").arg(id));
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->count(), 1);
+      EXPECT_EQ(list->item(0)->text(), QString::fromUtf8(folder));
+    }
+    w->close();
+  });
+  lists->RunModal(
+      *dialog::resources::Find(dialog::resources::kMusicPage),
+      [&](dialog::Dialog& d, const dialog::Message& m) -> intptr_t {
+        if (m.message == dialog::WM_INITDIALOG) {
+          for (int id : {music::kDirectoryList, music::kFileList}) d.AddListItem(id, folder);
+          readBack[0] = d.ListText(music::kDirectoryList, 0);
+          readBack[1] = d.ListText(music::kFileList, 0);
+        }
+        return 0;
+      },
+      0);
+  EXPECT_EQ(readBack[0], folder);
+  EXPECT_EQ(readBack[1], folder);
+}
+
 TEST_F(InstallDialogsQtTest, UninstallDialogCancelThenUninstall) {
   ASSERT_TRUE(Install(InstallChoice{InstallDir()}, places_, MakeInstaller(MakeTree()).string()).failures.empty());
   std::vector<std::string> shown;
@@ -160,7 +226,32 @@ TEST_F(InstallDialogsQtTest, UninstallDialogCancelThenUninstall) {
   EXPECT_EQ(uninstall::RunUninstallDialog(*host, places_, program, standIn, &failures), 1);
   waitpid(standIn, nullptr, 0);
   EXPECT_FALSE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
+  // The self-delete script ends before the private home is cleared away.
+  for (int i = 0; i < 200 && !fs::is_empty(root_ / "tmp"); ++i) QTest::qWait(50);
   EXPECT_EQ(shown, (std::vector<std::string>{"Uninstall Veldaris v1.2", "Uninstall Veldaris v1.2", "Veldaris"}));
+}
+
+TEST_F(InstallDialogsQtTest, PackagedUninstallOnlyShowsTheRemovalCommand) {
+  ASSERT_TRUE(Install(InstallChoice{InstallDir()}, places_, MakeInstaller(MakeTree()).string()).failures.empty());
+  WriteText(fs::path(InstallDir()) / "packaged", "veldaris\n");
+  std::vector<std::string> texts;
+  auto host = platform::CreateQtDialogHost([&](QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      texts.push_back(box->text().toStdString());
+      ExpectNothingClipped(box);
+      Take(box, "uninstall-packaged");
+      box->accept();
+    } else {
+      ADD_FAILURE() << "unexpected " << w->windowTitle().toStdString();
+      w->close();
+    }
+  });
+  std::vector<std::string> failures;
+  const std::string program = (fs::path(InstallDir()) / "veldaris").string();
+  EXPECT_EQ(uninstall::RunUninstallDialog(*host, places_, program, getpid(), &failures), 0);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("sudo apt remove veldaris"), std::string::npos) << texts[0];
+  EXPECT_TRUE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
 }
 
 }  // namespace

@@ -180,7 +180,8 @@ TEST(InstallEndToEnd, InstalledProgramShowsTheGlobeAndItsUninstallEntryTakesItAw
   ASSERT_EQ(std::system(EntryCommand(uninstallEntry, env + " VELDARIS_NO_DIALOGS=1").c_str()), 0);
   EXPECT_TRUE(Eventually([&] { return !fs::exists(dir / "veldaris") && fs::is_empty(root / "tmp"); }))
       << "the program or its self-delete script is still there";
-  EXPECT_EQ(ReadText(root / "config/Tolvane/Veldaris.conf").find("installdir"), std::string::npos);
+  // The registry's stores hold nothing of ours any more, so they and their folder are gone.
+  EXPECT_FALSE(fs::exists(root / "config/Tolvane")) << ReadText(root / "config/Tolvane/Veldaris.conf");
   EXPECT_FALSE(fs::exists(menu));
   EXPECT_FALSE(fs::exists(home / "Desktop/Veldaris.desktop"));
   EXPECT_FALSE(fs::exists(copy));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "SetupFixture.h"
+#include "platform/os/UserFolders.h"
 #include "setup/AppendedArchive.h"
 #include "setup/Installer.h"
 
@@ -38,6 +39,7 @@ TEST(SetupRules, RefusesHomeRootSystemAndRelativeDirectories) {
       {"/home/u", true},
       {"/home/u/", true},
       {"/", true},
+      {"/Veldaris", true},
       {"/usr", true},
       {"/usr/local/Veldaris", true},
       {"/etc/Veldaris", true},
@@ -49,6 +51,12 @@ TEST(SetupRules, RefusesHomeRootSystemAndRelativeDirectories) {
       {"/mnt/games/Veldaris", false},
   };
   for (const auto& c : cases) EXPECT_EQ(!RefusalReason(c.dir, "/home/u").empty(), c.refused) << c.dir;
+  // Without a home folder nothing is accepted.
+  EXPECT_FALSE(RefusalReason("/mnt/games/Veldaris", "").empty());
+  EXPECT_EQ(ExpandHome("~", "/home/u/"), "/home/u");
+  EXPECT_EQ(ExpandHome("~/Games", "/home/u"), "/home/u/Games");
+  EXPECT_EQ(ExpandHome("~other/Games", "/home/u"), "~other/Games");
+  EXPECT_EQ(ExpandHome("~/Games", ""), "~/Games");
 }
 
 TEST(SetupRules, BuildModeWordEndsTheArguments) {
@@ -170,6 +178,43 @@ TEST_F(InstallerTest, RefusedDirectoryChangesNothing) {
   EXPECT_TRUE(report.installDir.empty());
   EXPECT_FALSE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris"));
   EXPECT_FALSE(fs::exists(home_ / ".local"));
+}
+
+TEST_F(InstallerTest, StateFilesStayInAnInstallationAndGoToTheUsersFoldersForAPackage) {
+  const fs::path installed = root_ / "installed";
+  const fs::path packaged = root_ / "usr-lib-veldaris";
+  WriteText(installed / "veldaris", "program");
+  WriteText(packaged / "packaged", "veldaris\n");
+  const auto env = [this](const char* name) -> const char* {
+    auto it = env_.find(name);
+    return it == env_.end() ? nullptr : it->second.c_str();
+  };
+  using os::UserFile;
+  // A folder the user owns (home-folder install, build tree): the startup folder, as before.
+  EXPECT_EQ(os::UserFilePath(installed.string(), "3dari.ini", UserFile::kState, true, env), "3dari.ini");
+  EXPECT_EQ(os::PackageOf(installed.string()), "");
+  // A package: the XDG folders, made private on first write.
+  EXPECT_EQ(os::PackageOf(packaged.string()), "veldaris");
+  EXPECT_EQ(os::UserFilePath(packaged.string(), "3dari.ini", UserFile::kState, false, env),
+            (home_ / ".local/state/veldaris/3dari.ini").string());
+  EXPECT_FALSE(fs::exists(home_ / ".local/state"));
+  EXPECT_EQ(os::UserFilePath(packaged.string(), "3dari.ini", UserFile::kState, true, env),
+            (home_ / ".local/state/veldaris/3dari.ini").string());
+  EXPECT_EQ(fs::status(home_ / ".local/state/veldaris").permissions() & fs::perms::all, fs::perms::owner_all);
+  env_["XDG_CONFIG_HOME"] = (root_ / "config").string();
+  env_["XDG_STATE_HOME"] = (root_ / "state").string();
+  EXPECT_EQ(os::UserFilePath(packaged.string(), "Veldaris.ini", UserFile::kSettings, false, env),
+            (root_ / "config/veldaris/Veldaris.ini").string());
+  EXPECT_EQ(os::UserFilePath(packaged.string(), "3dari.ini", UserFile::kState, false, env),
+            (root_ / "state/veldaris/3dari.ini").string());
+  // A marker that names no package is no package; a folder nobody may write is treated as one.
+  WriteText(installed / "packaged", "../../etc\n");
+  EXPECT_EQ(os::PackageOf(installed.string()), "");
+  EXPECT_EQ(os::UserFilePath((root_ / "missing").string(), "3dari.ini", UserFile::kState, false, env),
+            (root_ / "state/veldaris/3dari.ini").string());
+  // Without a home folder there is nowhere to keep them.
+  env_ = {};
+  EXPECT_EQ(os::UserFilePath(packaged.string(), "3dari.ini", UserFile::kState, true, env), "");
 }
 
 TEST_F(InstallerTest, NoArchiveStillWritesKeysAndEntries) {

@@ -112,6 +112,79 @@ TEST_F(SetupDialogTest, InstallReadsTheDirectoryAndEachOption) {
   EXPECT_TRUE(failures_.empty()) << failures_.front();
 }
 
+TEST_F(SetupDialogTest, ARefusedFolderOrAFailedStepIsShownAndTheDialogStaysOpen) {
+  const fs::path installer = MakeInstaller(MakeTree());
+  HeadlessDialogHost host;
+  bool finished = false;
+  host.ScriptDialog(res::kSetupFinished, [&](HeadlessDialog& d) {
+    finished = true;
+    d.Click(res::setup_finished::kFinish);
+  });
+  host.ScriptDialog(res::kSetup, [&](HeadlessDialog& d) {
+    // Refused folders: the reason in a box, nothing written, the dialog still open.
+    for (const char* refused : {"/", "/usr/games", "relative/path"}) {
+      d.TypeText(ids::kDirectory, refused);
+      d.Click(ids::kInstall);
+      EXPECT_FALSE(d.Ended()) << refused;
+    }
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane"));
+    // "~" stands for the home folder.
+    d.TypeText(ids::kDirectory, "~/Games");
+    d.Click(ids::kInstall);
+  });
+  EXPECT_EQ(Run(host, installer), 1);
+  EXPECT_TRUE(finished);
+  ASSERT_EQ(host.MessageBoxes().size(), 3u);
+  EXPECT_NE(host.MessageBoxes()[0].text.find("a folder in the root folder"), std::string::npos)
+      << host.MessageBoxes()[0].text;
+  EXPECT_NE(host.MessageBoxes()[1].text.find("a system folder"), std::string::npos) << host.MessageBoxes()[1].text;
+  EXPECT_NE(host.MessageBoxes()[2].text.find("not an absolute path"), std::string::npos);
+  EXPECT_EQ(host.MessageBoxes()[0].flags, dialog::MB_OK | dialog::MB_ICONERROR | dialog::MB_TEXTUTF8);
+  EXPECT_EQ(ReadText(home_ / "Games/Veldaris/readme.htm"), "<p>read me</p>");
+
+  // A step that fails (here: no archive to unpack) is reported instead of success.
+  HeadlessDialogHost again;
+  bool finishedAgain = false;
+  again.ScriptDialog(res::kSetupFinished, [&](HeadlessDialog&) { finishedAgain = true; });
+  again.ScriptDialog(res::kSetup, [&](HeadlessDialog& d) {
+    d.TypeText(ids::kDirectory, (root_ / "games").string());
+    d.Click(ids::kInstall);
+    EXPECT_FALSE(d.Ended());
+    d.Click(ids::kCancel);
+  });
+  EXPECT_EQ(Run(again, root_ / "no-such-installer"), 2);
+  EXPECT_FALSE(finishedAgain);
+  ASSERT_EQ(again.MessageBoxes().size(), 1u);
+  EXPECT_NE(again.MessageBoxes()[0].text.find("no archive found"), std::string::npos) << again.MessageBoxes()[0].text;
+}
+
+TEST_F(SetupDialogTest, WithoutAHomeFolderNothingIsProposedOrWritten) {
+  // Only the data folder is known; the old rule made "<data>/Tolvane/Veldaris" of it.
+  env_ = {{"XDG_DATA_HOME", (root_ / "data").string()}, {"TMPDIR", (root_ / "tmp").string()}};
+  places_ = install::UserPlacesFrom([this](const char* name) -> const char* {
+    auto it = env_.find(name);
+    return it == env_.end() ? nullptr : it->second.c_str();
+  });
+  const std::vector<std::string> before = Listing();
+  HeadlessDialogHost host;
+  host.ScriptDialog(res::kSetup, [&](HeadlessDialog& d) {
+    EXPECT_EQ(d.GetText(ids::kDirectory, 1000), "");
+    d.TypeText(ids::kDirectory, (root_ / "data").string());
+    d.Click(ids::kInstall);
+  });
+  EXPECT_EQ(Run(host, MakeInstaller(MakeTree())), dialog::IDCANCEL);
+  ASSERT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_NE(host.MessageBoxes()[0].text.find("HOME"), std::string::npos) << host.MessageBoxes()[0].text;
+  std::vector<std::string> after = Listing();
+  after.erase(std::remove_if(after.begin(), after.end(),
+                             [&](const std::string& p) {
+                               return p.rfind((root_ / "tree").string(), 0) == 0 || p == (root_ / "installer").string();
+                             }),
+              after.end());
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(SetupDialogTest, CancelChangesNothing) {
   const fs::path installer = MakeInstaller(MakeTree());
   const std::vector<std::string> before = Listing();

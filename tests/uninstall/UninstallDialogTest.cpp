@@ -76,7 +76,7 @@ TEST_F(UninstallDialogTest, UninstallRemovesTheInstallationAndSaysFinished) {
   ASSERT_EQ(host.MessageBoxes().size(), 1u);
   EXPECT_EQ(host.MessageBoxes()[0].text, "Uninstall finished !");
   EXPECT_EQ(host.MessageBoxes()[0].caption, "Veldaris");
-  EXPECT_EQ(host.MessageBoxes()[0].flags, dialog::MB_OK);
+  EXPECT_EQ(host.MessageBoxes()[0].flags, dialog::MB_OK | dialog::MB_TEXTUTF8);
   EXPECT_FALSE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris"));
   EXPECT_FALSE(fs::exists(fs::path(InstallDir()) / "pack.dat"));
   EXPECT_FALSE(fs::exists(home_ / ".local/share/applications/Veldaris"));
@@ -84,10 +84,24 @@ TEST_F(UninstallDialogTest, UninstallRemovesTheInstallationAndSaysFinished) {
   // The script takes the program once the stand-in has ended.
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {
-    gone = !fs::exists(fs::path(InstallDir()) / "veldaris");
+    // The script goes last, after the folders it empties.
+    gone = !fs::exists(fs::path(InstallDir()) / "veldaris") && fs::is_empty(root_ / "tmp");
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(gone);
+}
+
+TEST_F(UninstallDialogTest, APackagedInstallationOnlyTellsHowToRemoveThePackage) {
+  WriteText(fs::path(InstallDir()) / "packaged", "veldaris\n");
+  const std::vector<std::string> before = Listing();
+  HeadlessDialogHost host;
+  EXPECT_EQ(Run(host, ids::kUninstall), 0);
+  EXPECT_TRUE(host.DialogsRun().empty());
+  ASSERT_EQ(host.MessageBoxes().size(), 1u);
+  EXPECT_NE(host.MessageBoxes()[0].text.find("\n    sudo apt remove veldaris"), std::string::npos)
+      << host.MessageBoxes()[0].text;
+  EXPECT_EQ(Listing(), before);
+  EXPECT_TRUE(os::Registry().KeyExists(RootKey::CurrentUser, "Software\\Tolvane\\Veldaris"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -177,12 +178,139 @@ TEST(ScreensaverList, UninstallRemovesOnlyTheProgramsOwnLine) {
     EXPECT_EQ(WithoutScreensaverEntry(c.config, cmd), c.expected ? c.expected : c.config) << c.config;
 }
 
-TEST(SelfDeleteScript, QuotesThePathForTheShell) {
+TEST_F(UninstallerTest, TheFolderIsMatchedByIdentityNotBySpelling) {
+  InstallAll();
+  const fs::path dir = InstallDir();
+  // A folder whose name differs only in case is another folder: nothing of the installation
+  // goes, and its program is not ours to delete.
+  const fs::path twin = dir.parent_path() / "VELDARIS";
+  WriteText(twin / "veldaris", "someone else's program");
+  UninstallReport other = RunUninstall(places_, (twin / "veldaris").string(), getpid());
+  EXPECT_TRUE(other.script.empty());
+  EXPECT_TRUE(fs::exists(dir / "pack.dat"));
+  EXPECT_EQ(ReadText(twin / "veldaris"), "someone else's program");
+
+  // The same folder reached through a link is the installation; the script takes the
+  // installed program by its own name.
+  InstallAll();
+  fs::create_directory_symlink(dir, root_ / "linked");
+  const pid_t standIn = StartStandIn();
+  UninstallReport linked = RunUninstall(places_, (root_ / "linked" / "veldaris").string(), standIn);
+  waitpid(standIn, nullptr, 0);
+  EXPECT_FALSE(fs::exists(dir / "pack.dat"));
+  ASSERT_TRUE(linked.scriptStarted) << (linked.failures.empty() ? "" : linked.failures.front());
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(dir / "veldaris") && !fs::exists(linked.script); }));
+  EXPECT_TRUE(fs::is_symlink(root_ / "linked"));
+}
+
+TEST_F(UninstallerTest, TakesBackTheEmptyFoldersAndStoresItMadeAndKeepsTheSavedView) {
+  // Fresh home: the installer makes the data, menu and screensaver folders. The registry store
+  // is there too, left empty by the uninstall (the test's registry lives in memory).
+  InstallAll();
+  const fs::path dir = InstallDir();
+  fs::remove_all(dir / "maps");  // nested files stay by rule; here there are none
+  WriteText(home_ / ".config/Tolvane/Veldaris.conf", "\n");
+  WriteText(home_ / ".config/Tolvane/VeldarisMachine.conf", "");
+  pid_t standIn = StartStandIn();
+  UninstallReport report = RunUninstall(places_, (dir / "veldaris").string(), standIn);
+  waitpid(standIn, nullptr, 0);
+  EXPECT_TRUE(report.failures.empty()) << report.failures.front();
+  EXPECT_EQ(FinishText(report), "Uninstall finished !");
+  ASSERT_TRUE(report.scriptStarted);
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(home_ / ".local") && !fs::exists(report.script); }));
+  EXPECT_FALSE(fs::exists(home_ / ".config/Tolvane"));
+  EXPECT_TRUE(fs::exists(home_ / "Desktop"));
+
+  // The user's saved view stays, and the finish text says where; so do the folders holding it
+  // or the archive's nested file, and another program's store beside ours.
+  InstallAll();
+  WriteText(dir / "3dari.ini", "the user's view");
+  WriteText(home_ / ".config/Tolvane/Other.conf", "[a]\nb=1\n");
+  standIn = StartStandIn();
+  report = RunUninstall(places_, (dir / "veldaris").string(), standIn);
+  waitpid(standIn, nullptr, 0);
+  ASSERT_TRUE(report.scriptStarted);
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(dir / "veldaris") && !fs::exists(report.script); }));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(home_ / ".local"))
+    left.push_back(fs::relative(entry.path(), home_ / ".local/share").string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".", "Tolvane", "Tolvane/Veldaris", "Tolvane/Veldaris/3dari.ini",
+                                            "Tolvane/Veldaris/maps", "Tolvane/Veldaris/maps/extra.bin"}));
+  EXPECT_EQ(ReadText(dir / "3dari.ini"), "the user's view");
+  EXPECT_EQ(ReadText(home_ / ".config/Tolvane/Other.conf"), "[a]\nb=1\n");
+  const std::string finish = FinishText(report);
+  EXPECT_EQ(finish.rfind("Uninstall finished !\n", 0), 0u) << finish;
+  EXPECT_NE(finish.find((dir / "3dari.ini").string()), std::string::npos) << finish;
+}
+
+TEST_F(UninstallerTest, ScreensaverListThroughALinkAndUnreadableLists) {
+  const std::string copy = (home_ / ".local/share/screensavers/veldaris.scr").string();
+  const std::string withLine =
+      setup::WithScreensaverEntry("programs:\t\\\n  a -root \\n\\\n\n", install::ScreensaverCommand(copy));
+  // A list kept elsewhere and linked: the file it names changes, the link stays a link.
+  WriteText(root_ / "dotfiles" / "xscreensaver", withLine);
+  fs::permissions(root_ / "dotfiles" / "xscreensaver", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(root_ / "dotfiles" / "xscreensaver", home_ / ".xscreensaver");
+  std::vector<std::string> failures;
+  EXPECT_TRUE(UnregisterScreensaver(places_, &failures));
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  EXPECT_TRUE(fs::is_symlink(home_ / ".xscreensaver"));
+  EXPECT_EQ(ReadText(root_ / "dotfiles" / "xscreensaver"), "programs:\t\\\n  a -root \\n\\\n\n");
+  EXPECT_EQ(fs::status(root_ / "dotfiles" / "xscreensaver").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "dotfiles"), fs::directory_iterator()), 1);
+
+  // A list that cannot be read is left as it is, and the user is told.
+  fs::remove(home_ / ".xscreensaver");
+  fs::create_directory(home_ / ".xscreensaver");
+  failures.clear();
+  EXPECT_FALSE(UnregisterScreensaver(places_, &failures));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("left alone"), std::string::npos) << failures[0];
+  EXPECT_TRUE(fs::is_directory(home_ / ".xscreensaver"));
+  if (geteuid() != 0) {  // root reads any file
+    fs::remove(home_ / ".xscreensaver");
+    WriteText(home_ / ".xscreensaver", withLine);
+    fs::permissions(home_ / ".xscreensaver", fs::perms::none);
+    failures.clear();
+    EXPECT_FALSE(UnregisterScreensaver(places_, &failures));
+    EXPECT_EQ(failures.size(), 1u);
+    fs::permissions(home_ / ".xscreensaver", fs::perms::owner_all);
+    EXPECT_EQ(ReadText(home_ / ".xscreensaver"), withLine);
+  }
+}
+
+TEST(SelfDeleteScript, QuotesThePathAndGivesUpAfterItsBound) {
   EXPECT_EQ(ShellQuote("/a/it's here"), "'/a/it'\\''s here'");
-  const std::string text = SelfDeleteScriptText("/a/b c", 42);
-  EXPECT_EQ(text.rfind("#!/bin/sh\nwhile kill -0 42 ", 0), 0u) << text;
-  EXPECT_NE(text.find("rm -f -- '/a/b c'"), std::string::npos) << text;
-  EXPECT_NE(text.find("rm -f -- \"$0\""), std::string::npos) << text;
+  // A "program" nobody can remove (a folder with something in it), waited for on behalf of a
+  // process that does not end: the script still ends, and takes itself away.
+  const fs::path root = fs::temp_directory_path() / ("veldaris-script-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  WriteText(root / "it's a folder" / "inside", "x");
+  const fs::path script = root / "script.sh";
+  WriteText(script, SelfDeleteScriptText((root / "it's a folder").string(), getpid(), {}, 1, 1));
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "the script was still running after 10 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  EXPECT_FALSE(fs::exists(script));
+  EXPECT_EQ(ReadText(root / "it's a folder" / "inside"), "x");
+  fs::remove_all(root);
 }
 
 }  // namespace

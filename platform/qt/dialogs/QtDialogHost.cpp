@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "platform/dialog/SheetDriver.h"
 #include "platform/qt/ProgramText.h"
@@ -128,7 +129,7 @@ class QtDialog : public dialog::Dialog {
     if (!w) return;
     QSignalBlocker block(w);
     if (auto* e = dynamic_cast<QLineEdit*>(w))
-      e->setText(FromProgramText(text));
+      e->setText(FromText(id, text));
     else if (auto* l = dynamic_cast<QLabel*>(w))
       l->setText(LabelText(text));
     else if (auto* b = dynamic_cast<QAbstractButton*>(w))
@@ -141,12 +142,17 @@ class QtDialog : public dialog::Dialog {
     QWidget* w = Find(id);
     std::string text;
     if (auto* e = dynamic_cast<QLineEdit*>(w))
-      text = ToProgramText(e->text());
+      text = ToText(id, e->text());
     else if (w) {
       auto it = texts_.find(id);
       if (it != texts_.end()) text = it->second;
     }
-    return text.substr(0, maxChars);
+    if (text.size() <= maxChars) return text;
+    // A UTF-8 text is cut before a whole character, never inside one.
+    size_t cut = maxChars;
+    if (utf8_.count(id))
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
   }
   void Redraw(int id) override {
     if (QWidget* w = Find(id)) w->update();
@@ -246,14 +252,14 @@ class QtDialog : public dialog::Dialog {
     auto* l = As<QListWidget>(id);
     if (!l) return -1;
     QSignalBlocker block(l);
-    l->addItem(FromProgramText(text));
+    l->addItem(FromText(id, text));
     return l->count() - 1;
   }
   void InsertListItem(int id, int row, const std::string& text) override {
     auto* l = As<QListWidget>(id);
     if (!l) return;
     QSignalBlocker block(l);
-    l->insertItem(row < 0 || row > l->count() ? l->count() : row, FromProgramText(text));
+    l->insertItem(row < 0 || row > l->count() ? l->count() : row, FromText(id, text));
   }
   void DeleteListItem(int id, int row) override {
     auto* l = As<QListWidget>(id);
@@ -268,7 +274,7 @@ class QtDialog : public dialog::Dialog {
   std::string ListText(int id, int row) const override {
     auto* l = As<QListWidget>(id);
     if (!l || row < 0 || row >= l->count()) return {};
-    return ToProgramText(l->item(row)->text());
+    return ToText(id, l->item(row)->text());
   }
   void SetListSelected(int id, int row, bool selected) override {
     auto* l = As<QListWidget>(id);
@@ -314,6 +320,14 @@ class QtDialog : public dialog::Dialog {
     auto it = controls_.find(id);
     return it == controls_.end() ? nullptr : it->second;
   }
+  // Paths are UTF-8 bytes as the file system has them; everything else is program text.
+  QString FromText(int id, const std::string& text) const {
+    return utf8_.count(id) ? QString::fromUtf8(text.data(), qsizetype(text.size())) : FromProgramText(text);
+  }
+  std::string ToText(int id, const QString& text) const {
+    return utf8_.count(id) ? text.toUtf8().toStdString() : ToProgramText(text);
+  }
+
   template <class W>
   W* As(int id) const {
     return dynamic_cast<W*>(Find(id));
@@ -369,7 +383,8 @@ class QtDialog : public dialog::Dialog {
         w = new QGroupBox(FromProgramText(c.text), root_);
         break;
       case ControlKind::kEdit: {
-        auto* e = new QLineEdit(FromProgramText(c.text), root_);
+        if (c.style & dialog::kStyleUtf8) utf8_.insert(id);
+        auto* e = new QLineEdit(FromText(id, c.text), root_);
         if (c.style & dialog::kStyleNumber)
           e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         QObject::connect(e, &QLineEdit::textEdited, e, [this, id] { Send(Command(id, dialog::EN_CHANGE)); });
@@ -383,6 +398,7 @@ class QtDialog : public dialog::Dialog {
         break;
       }
       case ControlKind::kListBox: {
+        if (c.style & dialog::kStyleUtf8) utf8_.insert(id);
         auto* l = new QListWidget(root_);
         l->setSelectionMode((c.style & dialog::kStyleMultiSelect) ? QAbstractItemView::ExtendedSelection
                                                                   : QAbstractItemView::SingleSelection);
@@ -422,6 +438,7 @@ class QtDialog : public dialog::Dialog {
   std::map<int, QWidget*> controls_;
   std::map<int, std::string> texts_;
   std::map<int, int> extents_;
+  std::set<int> utf8_;
 };
 
 void ColourButton::paintEvent(QPaintEvent*) {
@@ -559,7 +576,8 @@ class QtDialogHost : public dialog::DialogHost {
     if (DialogsSuppressed()) return dialog::IDOK;
     QMessageBox box(QApplication::activeModalWidget());
     box.setWindowTitle(FromProgramText(caption));
-    box.setText(FromProgramText(text));
+    box.setText((flags & dialog::MB_TEXTUTF8) ? QString::fromUtf8(text.data(), qsizetype(text.size()))
+                                              : FromProgramText(text));
     switch (flags & 0xF0) {
       case dialog::MB_ICONERROR:
         box.setIcon(QMessageBox::Critical);
