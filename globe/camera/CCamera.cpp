@@ -184,12 +184,12 @@ int CCamera::ViewerKey(const os::InputMessage& in) {
   switch (in.keyCode) {
     case os::VK_LEFT:
     case os::VK_RIGHT:
-      Orbit(in.keyCode == os::VK_LEFT ? kArrowPixels : -kArrowPixels, 0);
+      Orbit(in.keyCode == os::VK_LEFT ? kArrowPixels : -kArrowPixels, 0, true);
       AfterDrag();
       return 1;
     case os::VK_UP:
     case os::VK_DOWN:
-      Orbit(0, in.keyCode == os::VK_UP ? kArrowPixels : -kArrowPixels);
+      Orbit(0, in.keyCode == os::VK_UP ? kArrowPixels : -kArrowPixels, true);
       AfterDrag();
       return 1;
     case os::VK_PRIOR:
@@ -258,18 +258,25 @@ void CCamera::Dolly(int dy) {
   goalUp_ = up_;
 }
 
-void CCamera::Orbit(int dx, int dy) {
+void CCamera::Orbit(int dx, int dy, bool keepGlide) {
   float m = std::clamp(std::fabs((Vec3Length(eye_) - 63.8f) / 63.8f), 0.01f, 1.0f);
   float yaw = static_cast<float>(dx) * m * 0.005f;
   Vector3 axis = up_;
-  eye_ = Rotate(eye_, axis, yaw);
-  target_ = Rotate(target_, axis, yaw);
-  up_ = Rotate(up_, axis, yaw);
   float pitch = static_cast<float>(dy) * m * -0.01f;
-  Vector3 right = Vec3Cross(Vec3Normalize(target_ - eye_), up_);
-  eye_ = Rotate(eye_, right, pitch);
-  target_ = Rotate(target_, right, pitch);
-  up_ = Rotate(up_, right, pitch);
+  Vector3 right =
+      Vec3Cross(Vec3Normalize(Rotate(target_, axis, yaw) - Rotate(eye_, axis, yaw)), Rotate(up_, axis, yaw));
+  auto turn = [&](Vector3& v) { v = Rotate(Rotate(v, axis, yaw), right, pitch); };
+  turn(eye_);
+  turn(target_);
+  turn(up_);
+  if (keepGlide) {
+    // A key press during a glide (a wheel zoom) turns the goal with the camera instead of
+    // ending the glide where it is.
+    turn(goalEye_);
+    turn(goalTarget_);
+    turn(goalUp_);
+    return;
+  }
   goalEye_ = eye_;
   goalTarget_ = target_;
   goalUp_ = up_;

@@ -94,7 +94,8 @@ class CCamera {
   void Dolly(int dy);
   void AfterDrag();
   int ViewerKey(const os::InputMessage& in);
-  void Orbit(int dx, int dy);
+  // keepGlide: the goal turns with the camera (else the goal becomes the camera).
+  void Orbit(int dx, int dy, bool keepGlide = false);
   void LookAround(int dx, int dy);
   void RecentreGoal();
   void ReachGoal();

@@ -591,6 +591,18 @@ TEST_F(CameraTest, KeysOrbitZoomAndFlyHome) {
     EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f);
   }
 
+  // An arrow during a wheel glide turns the glide with it instead of ending it.
+  {
+    CCamera cam = Make();
+    cam.SetViewerControls(true);
+    Place(cam, {0, 0, -3 * kR});
+    cam.Input(1, os::WheelInput(-120, 0, 0));
+    const float goal = Vec3Length(cam.GoalEye());
+    cam.Input(1, key(os::VK_LEFT));
+    EXPECT_NEAR(Vec3Length(cam.GoalEye()), goal, 1e-3f);
+    EXPECT_NEAR(Vec3Length(cam.Eye()), 3 * kR, 1e-3f);
+  }
+
   // Home: the goal is the shipped start view, reached by gliding.
   CCamera cam = Make();
   cam.SetViewerControls(true);
