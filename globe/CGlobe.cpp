@@ -68,6 +68,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
 
   camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
                                       int(vp.width), int(vp.height), this, around.cameraIdleDelay);
+  camera_->SetViewerControls(around.runMode == shell::RunMode::Viewer);
   sun_ = std::make_unique<CSunSprite>(32, 32, 2400.0f);
   if (device) sun_->EnableLight(device);
   const ImageTextureLoader loadImage = around.loadImage ? around.loadImage : ImageTextureLoader(LoadPictureTexture);
@@ -279,6 +280,8 @@ void CGlobe::Draw(gfx::Device* device, float frameSeconds) {
 
 int CGlobe::Input(os::WindowHandle window, const os::InputMessage& input) {
   if (input.IsMouse()) city_->PointerReachedGlobe();
+  // While the find box is open every key is its own.
+  if (city_->FindInput(input)) return 1;
   return camera_ ? camera_->Input(window, input) : 0;
 }
 

@@ -67,7 +67,9 @@ void CEarthApp::LoadOptions() {
 }
 
 os::LResult CEarthApp::WindowMessage(gfx::WindowHandle window, uint32_t message, os::WParam wParam, os::LParam lParam) {
-  if (messageHook_) SceneInput(messageHook_, window, message, wParam, lParam);
+  const os::LResult used = messageHook_ ? SceneInput(messageHook_, window, message, wParam, lParam) : 0;
+  // An Escape the viewer's scene used (closing its find box) does not also close the viewer.
+  if (used && Mode() == RunMode::Viewer && message == os::WM_KEYDOWN && wParam == os::VK_ESCAPE) return 0;
   return CSaverShell::WindowMessage(window, message, wParam, lParam);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "globe/camera/StartView.h"
 #include "platform/os/InputMessages.h"
 
 namespace {
@@ -11,6 +12,7 @@ namespace {
 constexpr float kR = CCamera::kGlobeRadius;
 constexpr float kSettleDistance = 0.0005f;
 constexpr uint32_t kKeyG = 71;
+constexpr float kWheelDelta = 120.0f;  // one notch
 
 // Turns v about axis by angle (the same sense as MatrixRotationAxis). A zero axis or angle
 // leaves v alone instead of scaling it.
@@ -119,15 +121,17 @@ int CCamera::Input(os::WindowHandle window, const os::InputMessage& in) {
           LookAround(dx, dy);
           dragBits_ |= 2;
         }
-        if (centred_) {
-          RecentreGoal();
-          ReachGoal();
-        }
-        idle_ = idleTimeout_;
-        ComputeView();
+        AfterDrag();
       }
       return 1;
     }
+    case os::InputKind::Wheel:
+      if (!viewerControls_ || in.wheelDelta == 0) return 0;
+      Zoom(float(in.wheelDelta) / kWheelDelta);
+      return 1;
+    case os::InputKind::KeyDown:
+    case os::InputKind::Char:
+      return viewerControls_ ? ViewerKey(in) : 0;
     case os::InputKind::ButtonDown:
       mouseX_ = in.x;
       mouseY_ = in.y;
@@ -155,6 +159,94 @@ int CCamera::Input(os::WindowHandle window, const os::InputMessage& in) {
   }
 }
 
+void CCamera::AfterDrag() {
+  if (centred_) {
+    RecentreGoal();
+    ReachGoal();
+  }
+  idle_ = idleTimeout_;
+  ComputeView();
+}
+
+int CCamera::ViewerKey(const os::InputMessage& in) {
+  if (in.systemKey) return 0;
+  if (in.kind == os::InputKind::Char) {
+    if (in.keyCode == '+' || in.keyCode == '=') {
+      Zoom(1.0f);
+      return 1;
+    }
+    if (in.keyCode == '-') {
+      Zoom(-1.0f);
+      return 1;
+    }
+    return 0;
+  }
+  switch (in.keyCode) {
+    case os::VK_LEFT:
+    case os::VK_RIGHT:
+      Orbit(in.keyCode == os::VK_LEFT ? kArrowPixels : -kArrowPixels, 0, true);
+      AfterDrag();
+      return 1;
+    case os::VK_UP:
+    case os::VK_DOWN:
+      Orbit(0, in.keyCode == os::VK_UP ? kArrowPixels : -kArrowPixels, true);
+      AfterDrag();
+      return 1;
+    case os::VK_PRIOR:
+    case os::VK_NEXT:
+      Zoom(in.keyCode == os::VK_PRIOR ? 1.0f : -1.0f);
+      return 1;
+    case os::VK_HOME:
+      FlyHome();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+float CCamera::WheelAltitude(float altitude, float notches) {
+  if (!std::isfinite(altitude) || !std::isfinite(notches)) return altitude;
+  const float wanted = altitude * std::pow(1.0f - kNotchShare, notches);
+  if (notches > 0) return std::max(wanted, std::min(altitude, kMinWheelAltitude));
+  return std::min(wanted, std::max(altitude, kMaxWheelAltitude));
+}
+
+void CCamera::Zoom(float notches) {
+  const float d = Vec3Length(goalEye_);
+  const float altitude = d - kR;
+  if (!(altitude > 0.0f) || notches == 0.0f) return;
+  const float radius = kR + WheelAltitude(altitude, notches);
+  // Towards the point under the pointer, or the one looked at, or the centre; a move along a
+  // line that meets the globe keeps that point where it is on the screen.
+  auto meetsGlobe = [&](const Vector3& dir) {
+    const float b = Vec3Dot(goalEye_, dir);
+    return b < 0.0f && b * b - (d * d - kR * kR) >= 0.0f;
+  };
+  Vector3 dir = -goalEye_ * (1.0f / d);
+  const Vector3 sight = Vec3Normalize(goalTarget_ - goalEye_);
+  if (meetsGlobe(ray_))
+    dir = ray_;
+  else if (meetsGlobe(sight))
+    dir = sight;
+  // |eye + s dir| = radius: s^2 + 2 b s + d^2 - radius^2 = 0, the root nearest the eye.
+  const float b = Vec3Dot(goalEye_, dir), c = d * d - radius * radius;
+  const float disc = b * b - c;
+  if (disc < 0.0f) return;
+  const float s = -b - std::sqrt(disc);
+  goalEye_ += dir * s;
+  goalTarget_ += dir * s;
+  if (centred_) RecentreGoal();
+  idle_ = idleTimeout_;
+}
+
+void CCamera::FlyHome() {
+  goalEye_ = {camera::kStartEye[0], camera::kStartEye[1], camera::kStartEye[2]};
+  goalTarget_ = -goalEye_;
+  goalUp_ = PerpendicularUp(Vec3Normalize(goalTarget_ - goalEye_),
+                            {camera::kStartUp[0], camera::kStartUp[1], camera::kStartUp[2]});
+  idle_ = idleTimeout_;
+}
+
 void CCamera::Dolly(int dy) {
   float m = std::clamp(std::fabs((Vec3Length(eye_) - kR) / kR), 0.02f, 20.0f);
   float s = m * static_cast<float>(dy) * -0.02f;
@@ -166,18 +258,25 @@ void CCamera::Dolly(int dy) {
   goalUp_ = up_;
 }
 
-void CCamera::Orbit(int dx, int dy) {
+void CCamera::Orbit(int dx, int dy, bool keepGlide) {
   float m = std::clamp(std::fabs((Vec3Length(eye_) - 63.8f) / 63.8f), 0.01f, 1.0f);
   float yaw = static_cast<float>(dx) * m * 0.005f;
   Vector3 axis = up_;
-  eye_ = Rotate(eye_, axis, yaw);
-  target_ = Rotate(target_, axis, yaw);
-  up_ = Rotate(up_, axis, yaw);
   float pitch = static_cast<float>(dy) * m * -0.01f;
-  Vector3 right = Vec3Cross(Vec3Normalize(target_ - eye_), up_);
-  eye_ = Rotate(eye_, right, pitch);
-  target_ = Rotate(target_, right, pitch);
-  up_ = Rotate(up_, right, pitch);
+  Vector3 right =
+      Vec3Cross(Vec3Normalize(Rotate(target_, axis, yaw) - Rotate(eye_, axis, yaw)), Rotate(up_, axis, yaw));
+  auto turn = [&](Vector3& v) { v = Rotate(Rotate(v, axis, yaw), right, pitch); };
+  turn(eye_);
+  turn(target_);
+  turn(up_);
+  if (keepGlide) {
+    // A key press during a glide (a wheel zoom) turns the goal with the camera instead of
+    // ending the glide where it is.
+    turn(goalEye_);
+    turn(goalTarget_);
+    turn(goalUp_);
+    return;
+  }
   goalEye_ = eye_;
   goalTarget_ = target_;
   goalUp_ = up_;

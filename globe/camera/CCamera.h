@@ -27,6 +27,26 @@ class CCamera {
 
   float IdleTimeout() const { return idleTimeout_; }
 
+  // The wheel and the keys of the viewer (arrows orbit, PageUp/PageDown and +/- zoom, Home flies
+  // back to the start view). Off in the screensaver and its preview, where input ends them.
+  void SetViewerControls(bool on) { viewerControls_ = on; }
+  bool ViewerControls() const { return viewerControls_; }
+  // One wheel notch brings the eye this share of its altitude nearer (away: back again).
+  static constexpr float kNotchShare = 0.2f;
+  // The wheel keeps the eye between these altitudes (scene units above the surface); an eye
+  // already beyond them is not pushed across.
+  static constexpr float kMinWheelAltitude = 0.05f;
+  static constexpr float kMaxWheelAltitude = 20.0f * kGlobeRadius;
+  // Pixels of left drag that one arrow key press stands for.
+  static constexpr int kArrowPixels = 24;
+  // The altitude `notches` wheel notches (positive: towards the globe) lead to from `altitude`.
+  static float WheelAltitude(float altitude, float notches);
+  // Zooms the goal by `notches`: towards the point under the pointer when the pointer is on the
+  // globe, else along the line of sight when it meets the globe, else towards the centre.
+  void Zoom(float notches);
+  // Sets the goal to the shipped start view; the camera glides there.
+  void FlyHome();
+
   // Once per frame before drawing; returns the view matrix.
   const Matrix4& Update(float frameSeconds, float earthAngle);
   // Mouse and key input; nonzero when it was used.
@@ -72,7 +92,10 @@ class CCamera {
 
  private:
   void Dolly(int dy);
-  void Orbit(int dx, int dy);
+  void AfterDrag();
+  int ViewerKey(const os::InputMessage& in);
+  // keepGlide: the goal turns with the camera (else the goal becomes the camera).
+  void Orbit(int dx, int dy, bool keepGlide = false);
   void LookAround(int dx, int dy);
   void RecentreGoal();
   void ReachGoal();
@@ -109,4 +132,5 @@ class CCamera {
   ICameraOwner* owner_;
   ViewPlacement placement_;
   bool placementPending_ = false;
+  bool viewerControls_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include "globe/camera/CCamera.h"
 #include "globe/places/CButtonArry.h"
+#include "globe/places/FindBox.h"
 #include "globe/places/PlaceLists.h"
 #include "platform/gfx/ScopedRenderStates.h"
 #include "resources/FontTexture.h"
@@ -87,7 +88,7 @@ CCity::CCity(const Surroundings& around) : around_(around) {
 CCity::~CCity() {
   // The manager outlives the globe: take back the windows that point at this layer.
   if (!around_.widgets) return;
-  for (int id = kPointerLabel; id <= kCameraLabel; ++id) around_.widgets->Remove(id);
+  for (int id = kPointerLabel; id <= kFindBoxId; ++id) around_.widgets->Remove(id);
 }
 
 void CCity::LoadOutlines(const char* file) {

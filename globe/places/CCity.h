@@ -15,6 +15,7 @@
 #include "globe/places/OutlineTree.h"
 #include "globe/places/PlaceTable.h"
 #include "platform/gfx/GfxDevice.h"
+#include "platform/os/InputMessages.h"
 #include "resources/Record.h"
 #include "scene/MouseTracker.h"
 #include "scene/RunMode.h"
@@ -31,6 +32,9 @@ class TextList;
 namespace places {
 class CityList;
 class CountryList;
+class FindBox;
+class PlaceFinder;
+class PlaceSearch;
 }  // namespace places
 
 class CCity {
@@ -52,6 +56,7 @@ class CCity {
     kInfoId = 263,
     kHelpId = 264,
     kCameraLabel = 265,
+    kFindBoxId = 266,  // only while the find box is open
   };
 
   using FileReader = std::function<int(const char* name, std::vector<unsigned char>* data)>;
@@ -97,6 +102,17 @@ class CCity {
   // Flies to a place (a second time to the focused place only clears the focus) or to a
   // country's centre, and shows or hides the country in the Info window.
   void GoTo(int place, int country);
+
+  // The find box of the viewer: Ctrl+F or "/" opens it, then it takes every key until Escape
+  // closes it or a choice flies there. Returns 1 for input it used.
+  int FindInput(const os::InputMessage& in);
+  bool FindOpen() const { return findBox_ != nullptr; }
+  const places::PlaceFinder* Finder() const { return finder_.get(); }
+  places::FindBox* FindBoxWidget() const { return findBox_; }
+  // Flies to hit `row` of the find box as a City List or Country List row click does, marking
+  // the row, and closes the box.
+  void ChooseFound(int row);
+  void CloseFind();
 
   void Save(record::Writer& w) const;
   // 0 loaded; -1 another tag; 1 another length (ignored).
@@ -171,6 +187,11 @@ class CCity {
   TextList* info_ = nullptr;
   TextList* help_ = nullptr;
   CButton* cameraLabel_ = nullptr;
+
+  std::unique_ptr<places::PlaceSearch> search_;  // built when the find box first opens
+  std::unique_ptr<places::PlaceFinder> finder_;
+  places::FindBox* findBox_ = nullptr;  // owned by the widget manager while open
+  bool controlDown_ = false;
 
   std::vector<WidgetVertex> scratch_;  // one cell's markers
   std::string text_;                   // label scratch

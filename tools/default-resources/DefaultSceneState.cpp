@@ -6,18 +6,17 @@
 #include <cmath>
 #include <cstdint>
 
+#include "globe/camera/StartView.h"
 #include "resources/Record.h"
 
 namespace {
 
-// The shipped view: over the North Atlantic, looking at the Earth's centre, north up.
+// The shipped view.
 void WriteCamera(record::Writer& w) {
-  const float eye[3] = {155.195f, 85.368f, 62.344f};
-  const float up[3] = {-0.4218f, 0.8907f, -0.1695f};
   size_t start = w.Begin("saveccamera");
-  for (float f : eye) w.F32(f);
-  for (float f : eye) w.F32(-f);
-  for (float f : up) w.F32(f);
+  for (float f : camera::kStartEye) w.F32(f);
+  for (float f : camera::kStartEye) w.F32(-f);
+  for (float f : camera::kStartUp) w.F32(f);
   w.End(start);
 }
 

@@ -497,3 +497,131 @@ TEST_F(CameraTest, PlacementJumpsAboveThePointAtTheNextUpdate) {
     EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f - 0.02f);
   }
 }
+
+TEST(CameraWheel, AltitudeAfterNotches) {
+  const float share = 1.0f - CCamera::kNotchShare;
+  const float top = CCamera::kMaxWheelAltitude, bottom = CCamera::kMinWheelAltitude;
+  const struct {
+    const char* what;
+    float altitude, notches, expected;
+  } cases[] = {
+      {"one notch in", 100.0f, 1, 100.0f * share},
+      {"one notch out undoes it", 100.0f * share, -1, 100.0f},
+      {"three notches in", 50.0f, 3, 50.0f * share * share * share},
+      {"half a notch (fine wheel)", 50.0f, 0.5f, 50.0f * std::sqrt(share)},
+      {"no notch", 42.0f, 0, 42.0f},
+      {"stops at the lowest altitude", bottom * 1.1f, 2, bottom},
+      {"already below it: stays", bottom * 0.5f, 1, bottom * 0.5f},
+      {"below it, out: rises", bottom * 0.5f, -1, bottom * 0.5f / share},
+      {"stops at the highest altitude", top * 0.9f, -2, top},
+      {"already above it, out: stays", top * 2.0f, -1, top * 2.0f},
+      {"above it, in: comes down", top * 2.0f, 1, top * 2.0f * share},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(CCamera::WheelAltitude(c.altitude, c.notches), c.expected, c.expected * 1e-5f);
+  }
+}
+
+TEST_F(CameraTest, WheelZoomsTowardsThePointerAndGlides) {
+  const float share = 1.0f - CCamera::kNotchShare;
+  CCamera cam = Make();
+  cam.SetViewerControls(true);
+  Place(cam, {0, 0, -3 * kR});
+  // Pointer at the centre: straight down, the goal's altitude follows the table, the eye glides.
+  ASSERT_EQ(cam.Input(1, os::WheelInput(2 * 120, 0, 0)), 1);
+  EXPECT_NEAR(Vec3Length(cam.GoalEye()) - kR, 2 * kR * share * share, 1e-3f);
+  EXPECT_NEAR(Vec3Length(cam.Eye()), 3 * kR, 1e-3f);  // not there yet
+  for (int i = 0; i < 600; ++i) cam.Update(0.05f, 0.0f);
+  EXPECT_NEAR(Vec3Length(cam.Eye()) - kR, 2 * kR * share * share, 0.05f);
+  ASSERT_EQ(cam.Input(1, os::WheelInput(-2 * 120, 0, 0)), 1);
+  EXPECT_NEAR(Vec3Length(cam.GoalEye()) - kR, 2 * kR, 1e-2f);
+
+  // Pointer off centre but on the globe: the eye moves along the pointer's ray, so the point
+  // under the pointer stays under it.
+  CCamera side = Make();
+  side.SetViewerControls(true);
+  Place(side, {0, 0, -3 * kR});
+  Send(side, os::WM_MOUSEMOVE, 550, 300);
+  side.Update(0.0f, 0.0f);
+  const Vector3 ray = side.PointerRay(), before = side.GoalEye();
+  ASSERT_EQ(side.Input(1, os::WheelInput(120, 0, 0)), 1);
+  const Vector3 moved = side.GoalEye() - before;
+  EXPECT_GT(Vec3Dot(Vec3Normalize(moved), ray), 0.99999f);
+  EXPECT_NEAR(Vec3Length(side.GoalEye()) - kR, 2 * kR * share, 1e-3f);
+  EXPECT_LT(Vec3Length(side.GoalTarget() - side.Target() - moved), 1e-4f);
+
+  // Pointer beside the globe: towards the centre of view.
+  CCamera beside = Make();
+  beside.SetViewerControls(true);
+  Place(beside, {0, 0, -3 * kR});
+  Send(beside, os::WM_MOUSEMOVE, 795, 5);
+  beside.Update(0.0f, 0.0f);
+  const Vector3 from = beside.GoalEye(), sight = Vec3Normalize(beside.Target() - beside.Eye());
+  EXPECT_LT(Vec3Dot(beside.PointerRay(), Vec3Normalize(-from)), std::cos(std::asin(1.0f / 3.0f)));
+  ASSERT_EQ(beside.Input(1, os::WheelInput(120, 0, 0)), 1);
+  EXPECT_GT(Vec3Dot(Vec3Normalize(beside.GoalEye() - from), sight), 0.99999f);
+}
+
+TEST_F(CameraTest, KeysOrbitZoomAndFlyHome) {
+  const auto key = [](uint32_t vk) { return os::KeyDownInput(vk); };
+  const struct {
+    const char* what;
+    os::InputMessage input;
+    float dLongitude, dLatitude, dAltitudeSign;  // signs of the change in the eye's readouts
+  } cases[] = {
+      {"left arrow turns west", key(os::VK_LEFT), -1, 0, 0}, {"right arrow turns east", key(os::VK_RIGHT), 1, 0, 0},
+      {"up arrow turns north", key(os::VK_UP), 0, 1, 0},     {"down arrow turns south", key(os::VK_DOWN), 0, -1, 0},
+      {"page up comes closer", key(os::VK_PRIOR), 0, 0, -1}, {"page down moves away", key(os::VK_NEXT), 0, 0, 1},
+      {"plus comes closer", os::CharInput('+'), 0, 0, -1},   {"minus moves away", os::CharInput('-'), 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCamera cam = Make();
+    cam.SetViewerControls(true);
+    Place(cam, {0, 0, -3 * kR});
+    cam.Update(0.0f, 0.0f);
+    const float lon = cam.EyeLongitude(), lat = cam.EyeLatitude(), alt = Vec3Length(cam.GoalEye());
+    // Orbiting moves the camera at once, zooming sets the goal the camera glides to.
+    ASSERT_EQ(cam.Input(1, c.input), 1);
+    const auto sign = [](float v) { return std::fabs(v) < 1e-4f ? 0.0f : (v > 0 ? 1.0f : -1.0f); };
+    EXPECT_EQ(sign(WrapPi(cam.EyeLongitude() - lon)), c.dLongitude);
+    EXPECT_EQ(sign(cam.EyeLatitude() - lat), c.dLatitude);
+    EXPECT_EQ(sign(Vec3Length(cam.GoalEye()) - alt), c.dAltitudeSign);
+    EXPECT_FLOAT_EQ(cam.IdleCountdown(), 999.9f);
+  }
+
+  // An arrow during a wheel glide turns the glide with it instead of ending it.
+  {
+    CCamera cam = Make();
+    cam.SetViewerControls(true);
+    Place(cam, {0, 0, -3 * kR});
+    cam.Input(1, os::WheelInput(-120, 0, 0));
+    const float goal = Vec3Length(cam.GoalEye());
+    cam.Input(1, key(os::VK_LEFT));
+    EXPECT_NEAR(Vec3Length(cam.GoalEye()), goal, 1e-3f);
+    EXPECT_NEAR(Vec3Length(cam.Eye()), 3 * kR, 1e-3f);
+  }
+
+  // Home: the goal is the shipped start view, reached by gliding.
+  CCamera cam = Make();
+  cam.SetViewerControls(true);
+  Place(cam, {0, 0, -3 * kR});
+  ASSERT_EQ(cam.Input(1, key(os::VK_HOME)), 1);
+  EXPECT_NEAR(cam.GoalEye().x, 155.195f, 1e-3f);
+  EXPECT_NEAR(cam.GoalEye().z, 62.344f, 1e-3f);
+  EXPECT_TRUE(cam.GoalTarget() == -cam.GoalEye());
+  for (int i = 0; i < 2000; ++i) cam.Update(0.05f, 0.0f);
+  EXPECT_LT(Vec3Length(cam.Eye() - cam.GoalEye()), 0.5f);
+}
+
+TEST_F(CameraTest, ScreensaverTakesNoWheelOrViewerKeys) {
+  for (const os::InputMessage& in :
+       {os::WheelInput(120, 5, 5), os::KeyDownInput(os::VK_LEFT), os::KeyDownInput(os::VK_HOME),
+        os::KeyDownInput(os::VK_PRIOR), os::CharInput('+')}) {
+    CCamera cam = Make();
+    Place(cam, {0, 0, -3 * kR});
+    EXPECT_EQ(cam.Input(1, in), 0);
+    EXPECT_TRUE(cam.GoalEye() == Vector3(0, 0, -3 * kR));
+  }
+}

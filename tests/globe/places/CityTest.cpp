@@ -11,6 +11,7 @@
 #include "globe/camera/CCamera.h"
 #include "globe/places/CButtonArry.h"
 #include "globe/places/CCity.h"
+#include "globe/places/FindBox.h"
 #include "globe/places/PlaceLists.h"
 #include "scene/CaptureState.h"
 #include "tests/globe/places/PlaceFixtures.h"
@@ -404,3 +405,108 @@ TEST(Lists, MissingFilesLeaveEmptyListsAndAWorkingLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+int Type(CCity& city, const char* text) {
+  int used = 0;
+  for (const char* c = text; *c; ++c) used += city.FindInput(os::CharInput(uint8_t(*c)));
+  return used;
+}
+
+}  // namespace
+
+TEST(CityFind, SlashOrCtrlFOpensTheBoxWhichTakesEveryKeyUntilEscape) {
+  CityFixture f;
+  // Closed: plain keys are not the box's (G stays the camera's).
+  EXPECT_EQ(f.city->FindInput(os::KeyUpInput('G')), 0);
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput('F')), 0);
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_ESCAPE)), 0);
+  EXPECT_FALSE(f.city->FindOpen());
+
+  ASSERT_EQ(f.city->FindInput(os::CharInput('/')), 1);
+  ASSERT_TRUE(f.city->FindOpen());
+  CButton* box = f.scene.manager->Find(CCity::kFindBoxId);
+  ASSERT_EQ(box, f.city->FindBoxWidget());
+  EXPECT_EQ(f.scene.manager->InZOrder(0), box);
+  // Top centre, wholly in view.
+  int left, top, right, bottom;
+  f.scene.PixelOf(box->TargetX(), box->TargetY(), box->TargetZ(), &left, &top);
+  f.scene.PixelOf(box->TargetX() + box->Width(), box->TargetY(), box->TargetZ(), &right, &bottom);
+  EXPECT_NEAR((left + right) / 2, 1024 / 2, 2);
+  EXPECT_GE(top, 0);
+  EXPECT_LT(top, 30);
+
+  // Open: G, arrows and the rest are its own; typing lists the hits.
+  EXPECT_EQ(f.city->FindInput(os::KeyUpInput('G')), 1);
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_LEFT)), 1);
+  EXPECT_EQ(Type(*f.city, "bt"), 2);
+  EXPECT_EQ(f.city->Finder()->Text(), "bt");
+  ASSERT_EQ(f.city->Finder()->Hits().size(), 1u);
+  EXPECT_GT(box->TextVertexCount(), 0);
+  ASSERT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_ESCAPE)), 1);
+  EXPECT_FALSE(f.city->FindOpen());
+  EXPECT_EQ(f.scene.manager->Find(CCity::kFindBoxId), nullptr);
+  // A second Escape is not the box's: the viewer closes.
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_ESCAPE)), 0);
+
+  // Ctrl+F, then Enter flies there as a City List row click, marking the row.
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_CONTROL)), 0);
+  ASSERT_EQ(f.city->FindInput(os::KeyDownInput('F')), 1);
+  EXPECT_EQ(f.city->FindInput(os::CharInput(0x06)), 1);  // the character Ctrl+F types
+  EXPECT_EQ(f.city->FindInput(os::KeyUpInput(os::VK_CONTROL)), 1);
+  Type(*f.city, "BTO");
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_RETURN)), 1);
+  EXPECT_FALSE(f.city->FindOpen());
+  EXPECT_EQ(f.city->FocusPlace(), 3);
+  EXPECT_EQ(f.city->CityListWindow()->Body()->MarkedRecord(), 2);
+  EXPECT_NEAR(GoalLongitude(f.camera), -40 * kDeg, 1e-3);
+  EXPECT_NEAR(GoalLatitude(f.camera), -5 * kDeg, 1e-3);
+  // Ctrl is up again: F alone types nothing and opens nothing.
+  EXPECT_EQ(f.city->FindInput(os::KeyDownInput('F')), 0);
+}
+
+TEST(CityFind, ACountryOrAClickedRowGoesThereAsTheListsDo) {
+  CityFixture f;
+  const int alpha = f.Country("Alpha");
+  f.city->FindInput(os::CharInput('/'));
+  Type(*f.city, "a");
+  // Starting with "a": Alpha (1e6) then Aville (900000); containing it: Beta.
+  const std::vector<PlaceSearch::Hit> hits = f.city->Finder()->Hits();
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0], (PlaceSearch::Hit{0, alpha}));
+  EXPECT_EQ(hits[1], (PlaceSearch::Hit{1, alpha}));
+  f.city->FindInput(os::KeyDownInput(os::VK_DOWN));
+  f.city->FindInput(os::KeyDownInput(os::VK_UP));
+  f.city->FindInput(os::KeyDownInput(os::VK_RETURN));
+  EXPECT_EQ(f.city->SelectedCountry(), alpha);
+  EXPECT_EQ(f.InfoTitle(), "Alpha");
+  EXPECT_EQ(f.city->CountryListWindow()->Body()->MarkedRecord(), alpha - 1);
+  EXPECT_NEAR(GoalLongitude(f.camera), 20 * kDeg, 1e-3);
+
+  // A click on the second row (Aville).
+  f.city->FindInput(os::CharInput('/'));
+  Type(*f.city, "a");
+  FindBox* box = f.city->FindBoxWidget();
+  ASSERT_NE(box, nullptr);
+  for (int i = 0; i < 40; ++i) f.scene.manager->AnimateAll(0.1f);
+  int px, py;
+  f.scene.PixelOf(box->X() + box->Width() / 2, box->Y() - FindBox::kLineHeight * 2.5f, box->Z(), &px, &py);
+  f.scene.Move(px, py);
+  f.scene.Down(os::MouseButton::Left, px, py, os::MK_LBUTTON);
+  f.scene.Up(os::MouseButton::Left, px, py);
+  EXPECT_FALSE(f.city->FindOpen());
+  EXPECT_EQ(f.city->FocusPlace(), 1);
+  EXPECT_EQ(f.city->CityListWindow()->Body()->MarkedRecord(), 0);
+  EXPECT_EQ(f.scene.manager->Find(CCity::kFindBoxId), nullptr);
+}
+
+TEST(CityFind, NeverInTheScreensaver) {
+  for (shell::RunMode mode : {shell::RunMode::Saver, shell::RunMode::Preview}) {
+    CityFixture f(0, mode);
+    EXPECT_EQ(f.city->FindInput(os::CharInput('/')), 0);
+    EXPECT_EQ(f.city->FindInput(os::KeyDownInput(os::VK_CONTROL)), 0);
+    EXPECT_EQ(f.city->FindInput(os::KeyDownInput('F')), 0);
+    EXPECT_FALSE(f.city->FindOpen());
+  }
+}
