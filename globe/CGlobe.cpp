@@ -110,6 +110,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
       ocean->Load();
       return ocean;
     });
+    surfaceTiles_->SetReliefScale(terrain_->ReliefScale());
     terrain_->SetTileTextures(
         [this](int level, int row, int column) {
           return level == 0 ? surface_.Texture(row, column) : surfaceTiles_->Find(level, row, column);
@@ -349,6 +350,8 @@ record::Result CGlobe::Load(record::Bytes bytes) {
   // Contained records: the camera's, then those of the layers (skipped while they are absent).
   for (bool first = true; r.Position() + 4 <= r.Length(); first = false) {
     const record::Bytes child = r.Child();
+    // A record longer than the bytes left is damage: loading stops there.
+    if (record::DeclaredLength(child) > child.size) break;
     if (first)
       camera_->Load(child);
     else if (record::Reader(child).TagIs(CDistance::kRecordTag))

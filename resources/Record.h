@@ -45,6 +45,9 @@ class Reader {
   bool F32(float* out);
   bool Raw(void* out, size_t size);
   void Skip(size_t size) { pos_ += size; }
+  // Bytes between the position and the end of the record or of the bytes present: what a
+  // count must be checked against before anything is allocated or looped over for it.
+  size_t Remaining() const { return pos_ < limit_ ? size_t(limit_ - pos_) : 0; }
 
   // The nested record at the position; the position moves on by its declared length.
   Bytes Child();

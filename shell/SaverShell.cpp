@@ -11,12 +11,6 @@
 #include "shell/ModeParser.h"
 
 namespace shell {
-namespace {
-
-int Width(const gfx::Rect& r) { return r.right - r.left; }
-int Height(const gfx::Rect& r) { return r.bottom - r.top; }
-
-}  // namespace
 
 CSaverShell::CSaverShell(ShellPlatform platform)
     : windows_(platform.windows),

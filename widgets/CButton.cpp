@@ -448,7 +448,9 @@ record::Result CButton::Load(record::Bytes bytes) {
   if (walked.status != record::kLoaded) return walked;
   if (in.id != id_) return {r.Length(), 1};
   style_ = in.style;
-  state_ = (state_ & kLatched) | kVisibleEnabled;
+  // Latched is the widget's saved choice (the clock's date and time); the other bits belong
+  // to the moment of saving.
+  state_ = (in.state & kLatched) | kVisibleEnabled;
   glowLevel_ = in.glow;
   targetX_ = in.tx;
   targetY_ = in.ty;

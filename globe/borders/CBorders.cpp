@@ -396,9 +396,7 @@ void CBorders::DrawRecords(gfx::Device* device, int count, const int* records, c
   states.SetTexture(0, nullptr);
   const uint32_t maxLines = uint32_t(stripIndices_.size() / 2);
   // A point at the surface is in sight when it lies beyond the plane of the eye's horizon.
-  auto inSight = [&](const ColorVertex& v) {
-    return !eye || Vec3Dot(v.position, *eye) > kRadius * kRadius;
-  };
+  auto inSight = [&](const ColorVertex& v) { return !eye || Vec3Dot(v.position, *eye) > kRadius * kRadius; };
   auto drawRun = [&](uint32_t first, uint32_t points) {
     const uint32_t lines = points - 1;
     for (uint32_t from = 0; from < lines; from += maxLines) {
@@ -449,7 +447,8 @@ bool CBorders::Inside(int x, int y, int count, const int* records, const Box& re
       const int x1 = p[2 * k], y1 = p[2 * k + 1], x2 = p[2 * k + 2], y2 = p[2 * k + 3];
       if ((y1 >= y) == (y2 >= y)) continue;
       if (fromLeft ? std::min(x1, x2) >= x : std::max(x1, x2) <= x) continue;
-      const int cx = x1 + (x2 - x1) * (y - y1) / (y2 - y1);
+      // In 64 bits: damaged coordinates span the whole 16-bit range, and the product with them.
+      const int64_t cx = x1 + int64_t(x2 - x1) * (y - y1) / (y2 - y1);
       if (fromLeft ? cx >= limit && cx < x : cx > x && cx <= limit) ++crossings;
     }
   }

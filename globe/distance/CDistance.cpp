@@ -254,6 +254,10 @@ record::Result CDistance::Load(record::Bytes bytes, const CFontTexture* font) {
   if (!r.I32(&count)) return r.Finish();
   const uint64_t expected = 4 + 14 + 4 + 16 * uint64_t(std::max(count, 0));
   if (count < 0 || r.Length() != expected) return {r.Length(), 1};
+  // The points must be present before anything is made for them: a length word that agrees
+  // with a damaged count would otherwise ask for gigabytes at every start.
+  if (16 * uint64_t(count) > r.Remaining())
+    return {uint32_t(std::min<size_t>(r.Length(), bytes.size)), record::kOverrun};
   // Read everything first, so that a record cut short adds nothing.
   std::vector<float> points(size_t(count) * 4);
   for (float& f : points) r.F32(&f);

@@ -1,4 +1,4 @@
-// Arbitrary bytes as a land grid file: opening (tiled, raw or empty) and paging patches at
+// Arbitrary bytes as a land grid file: opening (tiled or raw; empty is refused) and paging patches at
 // every level must stay inside the buffers, and PlaneRle must never overrun its output; a
 // terrain engine over the grid pages its tiles for a far and a close view and answers heights.
 #include <unistd.h>

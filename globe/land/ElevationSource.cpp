@@ -12,12 +12,6 @@ namespace {
 int32_t Le32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
 bool IsLandWidth(int32_t w) { return w == 513 || w == 1025 || w == 2049 || w == 4097; }
 
 constexpr size_t kHeaderBytes = 56;
@@ -67,15 +61,15 @@ bool ElevationSource::OpenLandFile() { return Open("globe16384.lan") || Open("gl
 
 bool ElevationSource::Open(const std::string& name) {
   Close();
-  // Read-write so that an empty file can be initialised; fall back to read-only.
-  file_ = std::fopen(name.c_str(), "r+b");
-  if (!file_) file_ = std::fopen(name.c_str(), "rb");
+  // Read only: a grid that is empty or fails its checks is skipped for the next one, never
+  // rewritten (an empty tiled grid written here would shadow the intact coarser one).
+  file_ = std::fopen(name.c_str(), "rb");
   if (!file_) return false;
   uint8_t header[kHeaderBytes];
   const size_t got = std::fread(header, 1, kHeaderBytes, file_);
-  if (got == 0) return InitEmptyTiled();
-  if (OpenTiled(header, got)) return true;
-  return OpenRaw();
+  if (got != 0 && (OpenTiled(header, got) || OpenRaw())) return true;
+  Close();
+  return false;
 }
 
 bool ElevationSource::OpenTiled(const uint8_t* h, size_t got) {
@@ -103,6 +97,13 @@ bool ElevationSource::OpenTiled(const uint8_t* h, size_t got) {
     levelStart_[l] = total;
     total += size_t(BlocksAcross(l)) * size_t(BlocksDown(l));
   }
+  // The index must be in the file before it is made room for.
+  const long indexStart = std::ftell(file_);
+  if (indexStart < 0 || std::fseek(file_, 0, SEEK_END) != 0) return false;
+  const long fileSize = std::ftell(file_);
+  if (fileSize < indexStart || uint64_t(fileSize - indexStart) < uint64_t(total) * 4 ||
+      std::fseek(file_, indexStart, SEEK_SET) != 0)
+    return false;
   std::vector<uint8_t> bytes(total * 4);
   if (std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return false;
   blockIndex_.resize(total);
@@ -111,37 +112,6 @@ bool ElevationSource::OpenTiled(const uint8_t* h, size_t got) {
   formatFlags_ = hd.flags;
   fullWidth_ = hd.fullWidth;
   fullHeight_ = hd.fullHeight;
-  return true;
-}
-
-bool ElevationSource::InitEmptyTiled() {
-  header_ = TiledHeader{};
-  size_t total = 0;
-  for (int l = 0; l < kLevels; ++l) {
-    levelStart_[l] = total;
-    total += size_t(BlocksAcross(l)) * size_t(BlocksDown(l));
-  }
-  blockIndex_.assign(total, 0);
-  std::vector<uint8_t> out(kHeaderBytes + 4 * total, 0);
-  PutLe32(&out[12], kTileSize);
-  PutLe32(&out[16], kTileSize);
-  PutLe32(&out[28], header_.flags);
-  PutLe32(&out[32], header_.fullWidth);
-  PutLe32(&out[36], header_.fullHeight);
-  PutLe32(&out[40], header_.blocksX);
-  PutLe32(&out[44], header_.blocksY);
-  PutLe32(&out[48], header_.param0);
-  PutLe32(&out[52], header_.param1);
-  // A read-only empty file still serves as an empty grid; only the write-back is lost.
-  std::clearerr(file_);
-  if (std::fseek(file_, 0, SEEK_SET) == 0) {
-    std::fwrite(out.data(), 1, out.size(), file_);
-    std::fflush(file_);
-  }
-  tiled_ = true;
-  formatFlags_ = header_.flags;
-  fullWidth_ = header_.fullWidth;
-  fullHeight_ = header_.fullHeight;
   return true;
 }
 

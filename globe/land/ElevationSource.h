@@ -29,7 +29,8 @@ class ElevationSource {
   ElevationSource(const ElevationSource&) = delete;
   ElevationSource& operator=(const ElevationSource&) = delete;
 
-  // Tiled layout first, then raw. An empty file becomes an empty tiled file.
+  // Tiled layout first, then raw. False for an empty file or one that fails its checks;
+  // the file is only ever read.
   bool Open(const std::string& name);
   // "globe16384.lan", else "globe02048.lan".
   bool OpenLandFile();
@@ -60,7 +61,6 @@ class ElevationSource {
   using BlockTable = std::array<int32_t, 128>;  // 64 x (offset, length)
 
   bool OpenTiled(const uint8_t* header, size_t got);
-  bool InitEmptyTiled();
   bool OpenRaw();
   int32_t BlocksAcross(int level) const;
   int32_t BlocksDown(int level) const;

@@ -5,6 +5,7 @@
 
 #include "globe/places/CCity.h"
 #include "platform/math/Math3D.h"
+#include "scene/SceneSwitches.h"
 
 namespace places {
 namespace {
@@ -45,7 +46,9 @@ void CityList::SetData(const PlaceRecord* first, int count, const CountryTable& 
   SetTable(std::move(model));
   SetTitle("City List");
   SetHeader(kCityCaptions, 7);
-  // Also flips the lists' shared direction: the next header click sorts descending.
+  // A new list starts in ascending name order whatever an earlier scene or render unit left in
+  // the shared direction; the sort flips it, so the next header click sorts descending.
+  scene::Switches().sortDescending = false;
   if (body_) body_->SortBy(2);
   ScrollToTop(this);
 }

@@ -43,7 +43,8 @@ int LoadPlaces(const unsigned char* data, size_t size, float altitudeScale, Coun
   const int32_t declared = int32_t(base::Le32(data + 4));
   if (declared <= 0) return 1;
   const size_t capacity = size_t(declared) + 1;
-  places->reserve(capacity);
+  // Each place takes at least its name's zero and 11 bytes: reserve no more than fit.
+  places->reserve(std::min(capacity, (size - 8) / 12 + 1));
   constexpr float kAngleUnit = 3.14159265358979f / 30000;
   size_t pos = 8;
   // A zero-ended string at pos, or null when the data ends first.

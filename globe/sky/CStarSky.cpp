@@ -35,7 +35,25 @@ CStarSky::CStarSky(gfx::Device* device, float farDistance, const ImageTextureLoa
   }
   MakeStarTextures(device);
   if (loadImage) spriteTexture_ = loadImage("pack\\star.jpg");
+  // Without the picture the sprites would be white squares: draw a round glow instead.
+  if (!spriteTexture_) spriteTexture_ = MakeRoundSprite(device);
   MakeSprites(farDistance);
+}
+
+std::unique_ptr<gfx::Texture> CStarSky::MakeRoundSprite(gfx::Device* device) {
+  constexpr int n = 32;
+  return MakeFilledTexture(device, n, n, gfx::Format::R5G6B5, [](uint8_t* bits, int32_t pitch) {
+    for (int y = 0; y < n; ++y) {
+      auto* row = reinterpret_cast<uint16_t*>(bits + int64_t(y) * pitch);
+      for (int x = 0; x < n; ++x) {
+        // Bright core, soft edge, black from the inscribed circle outwards (the sprites add).
+        const float dx = (float(x) + 0.5f) / n * 2 - 1, dy = (float(y) + 0.5f) / n * 2 - 1;
+        const float fall = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+        const int level = int(255.0f * fall * fall);
+        row[x] = uint16_t((level >> 3) << 11 | (level >> 2) << 5 | (level >> 3));
+      }
+    }
+  });
 }
 
 void CStarSky::MakeStarTextures(gfx::Device* device) {

@@ -25,10 +25,12 @@ class CStarSky {
   const Mesh<ColorTexVertex>& SkyRow(int row) const { return skyRows_[size_t(row)]; }
   const Mesh<ColorTexVertex>& Sprites() const { return sprites_; }
   bool HasSpriteTexture() const { return spriteTexture_ != nullptr; }
+  gfx::Texture* SpriteTexture() const { return spriteTexture_.get(); }
 
  private:
   void MakeStarTextures(gfx::Device* device);
   void MakeSprites(float farDistance);
+  static std::unique_ptr<gfx::Texture> MakeRoundSprite(gfx::Device* device);
 
   Mesh<ColorTexVertex> sky_;
   std::array<Mesh<ColorTexVertex>, kRows> skyRows_;

@@ -58,7 +58,8 @@ int PatchSurface::FinestTileLevel(const ElevationSource* land) {
 }
 
 void PatchSurface::PrepareTile(ElevationSource* land, const OceanGrid& ocean, const SurfaceColourTable& table,
-                               int level, int row, int column, uint32_t* packed, ReliefTile* relief) {
+                               int level, int row, int column, uint32_t* packed, ReliefTile* relief,
+                               float reliefScale) {
   std::vector<uint16_t> codes(kTileSamples);
   PatchCodes(land, level, row, column, codes.data());
   const bool haveLand = land && land->IsOpen();
@@ -68,7 +69,7 @@ void PatchSurface::PrepareTile(ElevationSource* land, const OceanGrid& ocean, co
   const int dataLevel = std::max(0, Log2(fullWidth - 1) - Log2(kPatchGridWidth << level));
   const PatchPlacement place{column * 128 * step, row * 128 * step, step, step, fullWidth};
   PackPatch(codes.data(), place, ocean, packed);
-  ComputeRelief(packed, dataLevel, table.ShadeLand(), table.ShadeOcean(), relief);
+  ComputeRelief(packed, dataLevel, table.ShadeLand(), table.ShadeOcean(), relief, reliefScale);
 }
 
 void PatchSurface::Build(gfx::Device* device, ElevationSource* land, const OceanGrid& ocean,

@@ -28,7 +28,8 @@ class PatchSurface {
   static void PatchCodes(ElevationSource* land, int level, int row, int column, uint16_t* out);
   // Packed samples and relief of one tile of tile level `level`, ready for a TileTexture.
   static void PrepareTile(ElevationSource* land, const OceanGrid& ocean, const SurfaceColourTable& table, int level,
-                          int row, int column, uint32_t* packed, ReliefTile* relief);
+                          int row, int column, uint32_t* packed, ReliefTile* relief,
+                          float reliefScale = kDefaultReliefScale);
   // The finest tile level whose samples the land grid still holds (0 without finer data).
   static int FinestTileLevel(const ElevationSource* land);
 

@@ -77,7 +77,8 @@ void SurfaceTileCache::Build(int rows) {
       packed_.resize(kTileSamples);
       if (!relief_) relief_ = std::make_unique<ReliefTile>();
       const auto [level, row, column] = key;
-      PatchSurface::PrepareTile(land_, *ocean_, *table_, level, row, column, packed_.data(), relief_.get());
+      PatchSurface::PrepareTile(land_, *ocean_, *table_, level, row, column, packed_.data(), relief_.get(),
+                                reliefScale_);
       tiles_[key].texture = std::make_unique<TileTexture>(device_, format_);
       prepared_ = true;
       rowsDone_ = 0;

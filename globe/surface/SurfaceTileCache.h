@@ -35,6 +35,9 @@ class SurfaceTileCache {
                    size_t capacity = 160);
   ~SurfaceTileCache();
 
+  // The relief scale K the tiles are shaded with (the terrain engine's, from its level count).
+  void SetReliefScale(float k) { reliefScale_ = k; }
+  float ReliefScale() const { return reliefScale_; }
   // Finest tile level the land data supports (0: none finer than the patches).
   int FinestLevel() const { return finestLevel_; }
   // The complete texture of tile (level >= 1, row, column), or null; a missing tile is queued.
@@ -63,6 +66,7 @@ class SurfaceTileCache {
   gfx::Device* device_;
   ElevationSource* land_;
   const SurfaceColourTable* table_;
+  float reliefScale_ = kDefaultReliefScale;
   OceanLoader loadOcean_;
   std::unique_ptr<OceanGrid> ocean_;
   size_t capacity_;

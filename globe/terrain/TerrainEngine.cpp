@@ -57,6 +57,8 @@ TerrainEngine::TerrainEngine(ElevationSource* land, const TerrainGrid& grid, con
 
 TerrainEngine::~TerrainEngine() = default;
 
+float TerrainEngine::ReliefScale() const { return 10000.0f / std::sqrt(std::ldexp(1.0f, LevelCount() - grid_.shift)); }
+
 float TerrainEngine::GridHeight(int32_t hx, int32_t hy) {
   // A point takes its height from the coarsest level it belongs to, so that every level sees
   // the same height there and shared vertices meet exactly.

@@ -88,6 +88,8 @@ class TerrainEngine : public TerrainHeights {
   float HeightScaled(float longitude, float latitude) const override { return Height(longitude, latitude) * scale_; }
 
   const TerrainGrid& Grid() const { return grid_; }
+  // The relief scale K of the surface textures: 10000 / sqrt(2^(levels - shift)).
+  float ReliefScale() const;
   int LevelCount() const { return int(levels_.size()); }
   const TerrainLevel& Level(int i) const { return *levels_[size_t(i)]; }
   float AltitudeScale() const { return scale_; }

@@ -28,6 +28,9 @@ constexpr uint32_t kTextFrame = 0xFFF0F0A0, kTextText = 0xFFFFFF80;
 constexpr uint32_t kSpectrumBackground = 0x508080FF;
 constexpr float kBobLimit = 2.0f;
 constexpr float kMinDistance = 10.0f;
+// What a stored record may ask for: far beyond any drag, well inside int pixel arithmetic.
+constexpr float kMaxDistance = 1.0e6f;
+constexpr float kMinBarSize = 0.1f, kMaxBarSize = 10.0f;
 // The marker runs over this share of the progress bar during a track, 0.05 wide.
 constexpr float kProgressRun = 0.915f;
 constexpr float kMarkerWidth = 0.05f;
@@ -459,8 +462,15 @@ record::Result PlayerPanel::Load(record::Bytes bytes) {
   r.Skip(kPayloadSize - 56 - 4 * kLayoutCount);
   const record::Result walked = r.Finish();
   buttonsShown_ = shown;
+  // Damaged floats must not reach the hot spot's pixel conversions, and a record saved on a
+  // larger screen must not leave the panel off this one.
+  for (size_t i = 0; i < layout.size(); ++i)
+    if (!std::isfinite(layout[i])) layout[i] = kDefaultLayout[i];
+  layout[kBarSize] = std::clamp(layout[kBarSize], kMinBarSize, kMaxBarSize);
+  layout[kDistance] = std::clamp(layout[kDistance], kMinDistance, kMaxDistance);
   layout_ = layout;
   Recompute();
+  ClampAnchor();
   if (walked.status != record::kLoaded || walked.consumed != r.Length()) return {walked.consumed, record::kOverrun};
   // The stored flag gives way: the buttons come back whenever the panel works.
   ShowButtons(Active());

@@ -142,7 +142,9 @@ class PlayerPanel : public ScenePart {
   int height_ = 0;
   float tangent_ = 0;
   float time_ = 0;
-  std::array<float, kLayoutCount> layout_{1.0f, 1.0f, -25.0f, -30.0f, 70.0f, 1.0f, 0.045f, 1.0f, 0.0f, 0.0f, 0.0f};
+  static constexpr std::array<float, kLayoutCount> kDefaultLayout{1.0f,   1.0f, -25.0f, -30.0f, 70.0f, 1.0f,
+                                                                  0.045f, 1.0f, 0.0f,   0.0f,   0.0f};
+  std::array<float, kLayoutCount> layout_ = kDefaultLayout;
   float extentA_ = 0;
   float extentB_ = 0;
   float bob_ = 0;

@@ -141,24 +141,6 @@ TEST(ElevationSource, AbsentTileAndDamagedTile) {
   EXPECT_EQ(patch[100], 7);
 }
 
-TEST(ElevationSource, EmptyFileBecomesEmptyTiledFile) {
-  TempDir dir;
-  std::fclose(std::fopen(dir.File("e.lan").c_str(), "wb"));
-  {
-    ElevationSource src;
-    ASSERT_TRUE(src.Open(dir.File("e.lan")));
-    EXPECT_TRUE(src.IsTiled());
-    EXPECT_EQ(src.FormatFlags(), 0x20100u);
-    std::vector<uint16_t> patch(kTileSamples, 9);
-    EXPECT_EQ(src.ReadPatch(0, 0, 0, patch.data()), ElevationSource::PatchResult::Absent);
-    EXPECT_EQ(patch, std::vector<uint16_t>(kTileSamples, 0));
-  }
-  EXPECT_GT(std::filesystem::file_size(dir.File("e.lan")), 56u);
-  ElevationSource again;  // the written header and index are a valid tiled file
-  ASSERT_TRUE(again.Open(dir.File("e.lan")));
-  EXPECT_TRUE(again.IsTiled());
-}
-
 class InDir {
  public:
   explicit InDir(const std::string& path) : old_(std::filesystem::current_path()) {
@@ -169,6 +151,33 @@ class InDir {
  private:
   std::filesystem::path old_;
 };
+
+TEST(ElevationSource, AnEmptyOrDamagedFineGridIsSkippedAndLeftAlone) {
+  TempDir dir;
+  InDir in(dir.Path());
+  testing::WriteRawGrid("globe02048.lan", 513, 257, SyntheticGrid(513, 257));
+  // A tiled header whose index of 4096 x 4096 blocks is not in the file.
+  std::vector<uint8_t> lyingIndex(56, 0);
+  testing::PutLe32(lyingIndex, 12, 128);
+  testing::PutLe32(lyingIndex, 16, 128);
+  testing::PutLe32(lyingIndex, 28, 0x10000);
+  testing::PutLe32(lyingIndex, 32, 16385);
+  testing::PutLe32(lyingIndex, 36, 8193);
+  testing::PutLe32(lyingIndex, 40, 4096);
+  testing::PutLe32(lyingIndex, 44, 4096);
+  const std::vector<std::vector<uint8_t>> fineFiles = {{}, std::vector<uint8_t>(100, 0xA5), lyingIndex};
+  for (const auto& fine : fineFiles) {
+    SCOPED_TRACE(fine.size());
+    std::FILE* f = std::fopen("globe16384.lan", "wb");
+    std::fwrite(fine.data(), 1, fine.size(), f);
+    std::fclose(f);
+    ElevationSource src;
+    ASSERT_TRUE(src.OpenLandFile());
+    EXPECT_FALSE(src.IsTiled());
+    EXPECT_EQ(src.FullWidth(), 513);
+    EXPECT_EQ(std::filesystem::file_size("globe16384.lan"), fine.size());  // never written at start
+  }
+}
 
 TEST(OceanGrid, LoadOrderAndZeroFallback) {
   TempDir dir;

@@ -562,6 +562,26 @@ TEST_F(GlobeDraw, PatchTexturesShowTheColourTable) {
   tex->UnlockRect(0);
 }
 
+TEST(StarSky, WithoutTheStarPictureTheSpritesAreRound) {
+  // A missing picture and one that does not decode both give the loader nothing.
+  auto dev = MakeDevice(64u << 20);
+  globe::CStarSky sky(dev.get(), 1.2e6f, [](const std::string&) { return std::unique_ptr<gfx::Texture>(); });
+  gfx::Texture* tex = sky.SpriteTexture();
+  ASSERT_NE(tex, nullptr);
+  gfx::LockedRect locked;
+  ASSERT_EQ(tex->LockRect(0, &locked, nullptr, gfx::kLockReadOnly), gfx::kOk);
+  gfx::SurfaceDesc desc{};
+  tex->GetLevelDesc(0, &desc);
+  const int n = int(desc.width);
+  auto texel = [&](int x, int y) {
+    return *reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + 2 * x);
+  };
+  EXPECT_GT(texel(n / 2, n / 2), 0xC000);  // bright centre
+  // Round, not square: the corners stay black.
+  for (int corner : {texel(0, 0), texel(n - 1, 0), texel(0, n - 1), texel(n - 1, n - 1)}) EXPECT_EQ(corner, 0);
+  tex->UnlockRect(0);
+}
+
 TEST(StarSky, TextureSizeFollowsTextureMemory) {
   struct Case {
     uint32_t memory;

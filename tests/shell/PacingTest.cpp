@@ -138,7 +138,7 @@ TEST_F(PacingTest, CameraFlightKeepsFramesComing) {
 TEST_F(PacingTest, WidgetGlowBringsFramesBack) {
   StartOnTestClock("veldaris /t");
   ASSERT_TRUE(Settle());
-  auto* widgets = dynamic_cast<CButtons*>(app->CurrentScene()->WidgetManager());
+  CButtons* widgets = app->CurrentScene()->Context().widgetManager;
   ASSERT_NE(widgets, nullptr);
   CButton* shown = nullptr;
   for (int i = 0; i < widgets->Count() && !shown; ++i)

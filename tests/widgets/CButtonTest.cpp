@@ -798,7 +798,7 @@ TEST(CButtonRecords, SaveWritesTheFixtureAndLoadSaveGivesItBack) {
   const record::Result r = LoadManager(*s.manager, fixture);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.consumed, 301u);
-  // Flies in from far away to the saved place; Latched stays what it was.
+  // Flies in from far away to the saved place; Latched comes from the record (clear there).
   EXPECT_EQ(w->X(), 0.0f);
   EXPECT_EQ(w->Y(), 0.0f);
   EXPECT_EQ(w->Z(), 100.0f);
@@ -807,9 +807,29 @@ TEST(CButtonRecords, SaveWritesTheFixtureAndLoadSaveGivesItBack) {
   EXPECT_EQ(w->Width(), 4.0f);
   EXPECT_EQ(w->FrameColour(), 0xFF00FF00u);
   EXPECT_EQ(w->Vertices()[0].diffuse, 0x80102030u);  // rebuilt
-  EXPECT_EQ(w->State(), kVisibleEnabled | kLatched);
-  w->ClearBits(kLatched);
+  EXPECT_EQ(w->State(), kVisibleEnabled);
   EXPECT_EQ(SaveManager(*s.manager), fixture);
+}
+
+TEST(CButtonRecords, LatchedComesFromTheRecordAndTheMomentsBitsDoNot) {
+  // (a clock switched to date and time stays so after a restart)
+  struct Case {
+    uint32_t live, stored, expected;
+  } cases[] = {
+      {0, kLatched, kVisibleEnabled | kLatched},
+      {kLatched, 0, kVisibleEnabled},
+      {kLatched | kHover, kLatched | kLeftHeld | kLeftDragged, kVisibleEnabled | kLatched},
+      {0, 0, kVisibleEnabled},
+  };
+  for (const Case& c : cases) {
+    auto record = WidgetRecordFixture();
+    record::PutLe32(record.data() + 16 + 8, kVisibleEnabled | c.stored);
+    Scene s;
+    CButton* w = s.AddWidget(256, 1, 1, 15);
+    w->SetBits(c.live);
+    EXPECT_EQ(w->Load(record::Bytes{record.data(), record.size()}).status, 0);
+    EXPECT_EQ(w->State(), c.expected) << c.live << " " << c.stored;
+  }
 }
 
 TEST(CButtonRecords, LoadRulesOfAWidget) {

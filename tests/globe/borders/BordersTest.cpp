@@ -525,5 +525,17 @@ TEST(BordersRegion, InsideFollowsTheEvenOddRuleAndTheDateLineRule) {
   EXPECT_TRUE(b.Inside(17494, 0, 1, shifted, wide));
 }
 
+TEST(BordersRegion, DamagedCoordinatesFarOutOfRangeStillGiveTheRightSide) {
+  // A triangle over nearly the whole 16-bit range: the crossing's product exceeds 32 bits.
+  const CBorders b = Loaded(Values({4, 1001, -32000, -32000, 32000, 32000, -32000, 32000, -32000, -32000}));
+  const int records[] = {0};
+  const CBorders::Box box = b.BoundingBox(1, records);
+  struct Case {
+    int x, y;
+    bool inside;
+  } cases[] = {{0, 31000, true}, {-31000, 0, true}, {31000, -31000, false}, {0, -31500, false}};
+  for (const Case& c : cases) EXPECT_EQ(b.Inside(c.x, c.y, 1, records, box), c.inside) << c.x << ", " << c.y;
+}
+
 }  // namespace
 }  // namespace globe

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "globe/TerrainHeights.h"
 #include "globe/distance/CDistance.h"
 #include "platform/font/GlyphAtlasRasterizer.h"
@@ -353,6 +354,19 @@ TEST_F(Distance, RecordRoundTripAndRejections) {
   for (const Bad& b : bad) {
     CDistance fresh(kR);
     EXPECT_EQ(fresh.Load({b.bytes.data(), b.bytes.size()}, font.get()).status, b.status);
+    EXPECT_EQ(fresh.Count(), 0);
+  }
+
+  // A count whose length word agrees with it, in a file that ends long before: nothing is made
+  // for the points that are not there.
+  for (uint32_t count : {1'000'000u, 268'435'454u}) {
+    std::vector<unsigned char> lying = bytes;
+    record::PutLe32(&lying[0], 4 + 14 + 4 + 16 * count);
+    record::PutLe32(&lying[18], count);
+    CDistance fresh(kR);
+    testsupport::AllocationScope allocations;
+    EXPECT_EQ(fresh.Load({lying.data(), lying.size()}, font.get()).status, record::kOverrun) << count;
+    EXPECT_LT(allocations.Largest(), 4096u) << count;
     EXPECT_EQ(fresh.Count(), 0);
   }
 }

@@ -351,6 +351,19 @@ TEST(City, PointerFindsThePlaceAndCountryUnderItOnTheTurningEarth) {
   EXPECT_FALSE(f.city->CrossDrawn());
 }
 
+TEST(Lists, CityListStartsAscendingWhateverTheSharedDirectionWas) {
+  // (a rebuilt scene or a second render unit after an odd number of sorts)
+  for (bool before : {false, true}) {
+    scene::Switches() = {};
+    scene::Switches().sortDescending = before;
+    CityFixture f;
+    TableModel* m = f.city->CityListWindow()->Table();
+    EXPECT_STREQ(m->Text(m->RecordAt(0), 2), "Aville") << before;
+    EXPECT_TRUE(scene::Switches().sortDescending) << before;
+  }
+  scene::Switches() = {};
+}
+
 TEST(Lists, CityListSortsBySignedAltitudeAndUnsignedPopulation) {
   scene::Switches() = {};
   CityFixture f;

@@ -1,6 +1,8 @@
 // The country and place tables, the place grid and the outline tree, from small files.
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
+
 #include <cmath>
 #include <string>
 
@@ -102,6 +104,14 @@ TEST(PlaceTable, StopsAtTheDeclaredCountAndAtDamagedData) {
   file = SiteFile(groups);
   EXPECT_EQ(LoadPlaces(file.data(), file.size() - 8, 1e-3f, &countries, &places), 3);  // p3 cut short
   EXPECT_EQ(LoadPlaces(file.data(), 6, 1e-3f, &countries, &places), 1);
+
+  // A declared count far beyond what the bytes can hold reserves only for what they can.
+  for (uint32_t declared : {1'000'000u, 0x7FFFFFFFu}) {
+    file = SiteFile(groups, int(declared));
+    testsupport::AllocationScope allocations;
+    EXPECT_EQ(LoadPlaces(file.data(), file.size(), 1e-3f, &countries, &places), 4) << declared;
+    EXPECT_LT(allocations.Largest(), 64 * 1024u) << declared;
+  }
 }
 
 TEST(PlaceGrid, CellsFromAnglesWithPolesInColumnZero) {

@@ -430,6 +430,14 @@ TEST_F(TerrainEngineTest, WindowsFillOneLevelPerFrame) {
   for (size_t k = 0; k < a.triangles.size(); ++k) ASSERT_EQ(a.triangles[k], b.triangles[k]) << k;
 }
 
+TEST_F(TerrainEngineTest, ReliefScaleFollowsTheLevelCount) {
+  // 512 land cells: 1024 virtual columns (shift 1) in 7 levels, K = 10000 / sqrt(2^6); the
+  // shipped 4096-cell grid's 10 levels give 10000 / sqrt(2^9), about 442.
+  auto engine = Engine();
+  ASSERT_EQ(engine->LevelCount(), 7);
+  EXPECT_FLOAT_EQ(engine->ReliefScale(), 1250.0f);
+}
+
 TEST_F(TerrainEngineTest, HeightQueries) {
   auto engine = Engine();
   const LandHeights land(&land_, engine->AltitudeScale());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -407,15 +408,14 @@ TEST_F(PanelFixture, RightClickShowsTheMenuAtTheCursorAndRunsTheChosenCommand) {
 TEST_F(PanelFixture, TheHotSpotOpensThePlayersMenuWhereItsWidgetsCoverIt) {
   int capture = 0;  // 0 none, 3 the panel, as the scene root keeps it
   auto route = [&](const os::InputMessage& input) {
-    const os::Message m = os::EncodeInput(input);
-    MouseTracker().Update(m.message, m.wParam, m.lParam);
+    MouseTracker().Update(input);
     if (input.IsMouse()) windows.SetCursorPos({input.x, input.y});
     if (capture == 3) {
-      capture = panel->Input(kWindow, m.message, m.wParam, m.lParam) ? 3 : 0;
+      capture = panel->Input(kWindow, input) ? 3 : 0;
       return;
     }
-    if (scene.manager->Input(kWindow, m.message, m.wParam, m.lParam)) return;
-    if (panel->Input(kWindow, m.message, m.wParam, m.lParam)) capture = 3;
+    if (scene.manager->Input(kWindow, input)) return;
+    if (panel->Input(kWindow, input)) capture = 3;
   };
   auto click = [&](os::MouseButton b, int x, int y) {
     const uint32_t key = b == os::MouseButton::Left ? os::MK_LBUTTON : os::MK_RBUTTON;
@@ -610,6 +610,36 @@ TEST_F(PanelFixture, LoadRules) {
   }
 }
 
+TEST_F(PanelFixture, StoredLayoutIsKeptOnThisScreenAndDamagedValuesBecomeUsable) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    float barSize, anchorX, anchorY, distance;
+  } cases[] = {
+      {"saved on a larger screen", 1.0f, -40.0f, -35.0f, 70.0f},
+      {"far off", 1.0f, 1e30f, -1e30f, 70.0f},
+      {"not numbers", nan, nan, nan, nan},
+      {"infinite", inf, -inf, inf, inf},
+      {"negative distance and bar", -3.0f, -25.0f, -30.0f, -5.0f},
+      {"huge bar and distance", 1e30f, -25.0f, -30.0f, 3e38f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(true, true);
+    float layout[11] = {c.barSize, 1.0f, c.anchorX, c.anchorY, c.distance, 1.0f, 0.045f, 1.0f, 0.0f, 0.0f, 0.0f};
+    const std::vector<unsigned char> b = HandWrittenRecord(1, layout, 0);
+    panel->Load({b.data(), b.size()});
+    for (int i = 0; i < 11; ++i) EXPECT_TRUE(std::isfinite(panel->LayoutValue(i))) << i;
+    EXPECT_GE(panel->LayoutValue(PlayerPanel::kDistance), 10.0f);
+    EXPECT_GT(panel->LayoutValue(PlayerPanel::kBarSize), 0.0f);
+    EXPECT_LE(std::fabs(panel->LayoutValue(PlayerPanel::kAnchorX)), panel->ExtentA());
+    EXPECT_LE(std::fabs(panel->LayoutValue(PlayerPanel::kAnchorY)), std::fabs(panel->ExtentB()));
+    // The hot spot's pixel arithmetic runs on usable values (sanitizer builds check it).
+    for (int y = 0; y < 768; y += 48)
+      for (int x = 0; x < 1024; x += 64) EXPECT_GE(panel->SlotAt(x, y), 0);
+  }
+}
+
 TEST_F(PanelFixture, TheShippedDefaultRecordLoadsAndIsWrittenBackUnchanged) {
   rcdata::Resource state;
   ASSERT_TRUE(rcdata::Find("3dari.ini", &state));
@@ -629,10 +659,13 @@ TEST_F(PanelFixture, TheShippedDefaultRecordLoadsAndIsWrittenBackUnchanged) {
   EXPECT_EQ(r.consumed, 756u);
   EXPECT_FALSE(panel->ButtonsShown());
   EXPECT_EQ(EnabledWidgets(), 0);
-  EXPECT_FLOAT_EQ(panel->LayoutValue(PlayerPanel::kAnchorY), -30.0f);
+  // The anchor is kept on this screen (the default -30 lies below a 1024 x 768 one).
+  EXPECT_NEAR(panel->LayoutValue(PlayerPanel::kAnchorY), -19.7462f, 1e-4f);
   record::Writer w;
   panel->Save(w);
-  EXPECT_EQ(std::vector<unsigned char>(w.Data(), w.Data() + w.Size()), stored);
+  std::vector<unsigned char> expected = stored;
+  PutFloat(expected, 20 + 56 + 4 * PlayerPanel::kAnchorY, panel->LayoutValue(PlayerPanel::kAnchorY));
+  EXPECT_EQ(std::vector<unsigned char>(w.Data(), w.Data() + w.Size()), expected);
 }
 
 TEST(AudioFileRequest, AsksForMpegAudioOrAllFilesSeveralAtOnce) {
