@@ -296,10 +296,14 @@ void CButtons::OpenColourPopup(uint32_t* const colours[4], int count, CButton* t
 void CButtons::Save(record::Writer& w) {
   Remove(kPopupId);
   const size_t start = w.Begin(kTag);
-  // The manager's own block: only its size at offset 4 is read back.
+  // The manager's own block: its size, then the view the widgets were placed on (pixels and
+  // pixels per unit at distance 1).
   w.U32(0);
   w.U32(kBlockSize);
-  w.Zeros(kBlockSize - 8);
+  w.U32(uint32_t(2 * halfWidth_));
+  w.U32(uint32_t(2 * halfHeight_));
+  w.F32(unitsPerPixel_ > 0 ? 1.0f / unitsPerPixel_ : 0.0f);
+  w.Zeros(kBlockSize - 20);
   for (const auto& widget : created_) widget->Save(w);
   w.End(start);
 }
@@ -312,12 +316,37 @@ record::Result CButtons::Load(record::Bytes bytes) {
   return result;
 }
 
+void CButtons::KeepEdgeDistances(CButton& widget, const SavedView& saved) {
+  const float w0 = float(saved.width), h0 = float(saved.height), w = float(2 * halfWidth_), h = float(2 * halfHeight_);
+  const float z = widget.TargetZ(), before = saved.pixelsPerUnit;
+  if (w0 <= 0 || h0 <= 0 || w0 > 65536 || h0 > 65536 || (w0 == w && h0 == h) || !(z > 0) || unitsPerPixel_ <= 0 ||
+      !(before > 0) || !std::isfinite(before))
+    return;
+  const float after = 1.0f / unitsPerPixel_;
+  float l, t, r, b;
+  widget.TargetBox(&l, &t, &r, &b);
+  const float left = w0 / 2 + l * before / z, right = w0 / 2 + r * before / z;
+  const float top = h0 / 2 - t * before / z, bottom = h0 / 2 - b * before / z;
+  const float width = (r - l) * after / z, height = (t - b) * after / z;
+  // The nearer edge keeps its distance in pixels.
+  const float newLeft = left <= w0 - right ? left : w - (w0 - right) - width;
+  const float newTop = top <= h0 - bottom ? top : h - (h0 - bottom) - height;
+  const float dx = (newLeft - w / 2) * z / after - l, dy = (h / 2 - newTop) * z / after - t;
+  if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+  widget.SetTarget(widget.TargetX() + dx, widget.TargetY() + dy, z);
+}
+
 record::Result CButtons::LoadWidgets(record::Bytes bytes) {
   record::Reader r(bytes);
   if (!r.Enter(kTag)) return r.Mismatch();
   r.Skip(4);
   uint32_t blockSize = 0;
   if (!r.U32(&blockSize) || blockSize != kBlockSize) return {r.Length(), 1};
+  // Zero in files written before the view's size was kept: nothing is moved.
+  SavedView saved;
+  r.U32(&saved.width);
+  r.U32(&saved.height);
+  r.F32(&saved.pixelsPerUnit);
   // Each widget looks for its record from the first one on, until one is not another widget's
   // (so a widget stops at the first record of a class it does not know).
   for (const auto& widget : created_) {
@@ -328,7 +357,10 @@ record::Result CButtons::LoadWidgets(record::Bytes bytes) {
       if (scan.Position() + 4 > std::min<uint64_t>(scan.Length(), bytes.size)) break;
       const record::Result loaded = widget->Load(scan.Child());
       if (loaded.status == 1) continue;
-      if (loaded.status == record::kLoaded) widget->ClampToView(extentX_, extentY_);
+      if (loaded.status == record::kLoaded) {
+        KeepEdgeDistances(*widget, saved);
+        widget->ClampToView(extentX_, extentY_);
+      }
       break;
     }
   }

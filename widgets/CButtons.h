@@ -119,6 +119,13 @@ class CButtons : public ScenePart {
   // PlaceOpeningWindow, leaving the `ignored` widgets out of what it keeps clear of.
   void PlaceWindowBeside(CButton* window, const std::vector<const CButton*>& ignored);
   record::Result LoadWidgets(record::Bytes bytes);
+  // A widget placed on a view of another size keeps its distance in pixels to the nearer
+  // vertical and horizontal edge of the view (a resized window, another screen).
+  struct SavedView {
+    uint32_t width = 0, height = 0;  // zero: not kept (older files)
+    float pixelsPerUnit = 0;
+  };
+  void KeepEdgeDistances(CButton& widget, const SavedView& saved);
 
   SceneContext context_;
   int halfWidth_ = 0;

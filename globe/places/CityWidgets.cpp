@@ -43,10 +43,14 @@ void PlaceForView(const CButtons& manager, CButton* const labels[3], CButton* cl
   const PixelPlacer at{manager.View()};
   if (at.view.unitsPerPixel <= 0 || at.view.width <= 0 || at.view.height <= 0) return;
   if (bar && bar->Child(0)) {
-    const float z = at.DepthFor(bar->Child(0)->Height(), kToolButtonPixels);
     const CButtonArry::Bounds& b = bar->ChildBounds();
-    // The column's top-left corner a margin in from the edge, a little below the top.
+    // The column's top-left corner a margin in from the edge, a little below the top; on a low
+    // view the buttons shrink so the column ends above the labels.
     const float top = std::max(kEdgePixels, at.view.height * 0.06f);
+    const float room = at.view.height - top - 3 * kLabelPixels * 1.2f - 3 * kEdgePixels;
+    const float button = bar->Child(0)->Height(), column = b.maxY - b.minY;
+    const float pixels = column > 0 ? std::min(kToolButtonPixels, room * button / column) : kToolButtonPixels;
+    const float z = at.DepthFor(button, std::max(pixels, 8.0f));
     bar->PlaceAt(at.X(kEdgePixels, z) - b.minX, at.Y(top, z) - b.maxY, z);
   }
   for (int i = 0; i < 3; ++i) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -758,7 +759,13 @@ std::vector<unsigned char> ManagerRecordFixture() {
   Tag(b, "savecbuttons");     // 13 bytes with the zero
   Le(b, 0);                   // block offset 0
   Le(b, 160);                 // block offset 4: block size
-  b.insert(b.end(), 152, 0);  // the rest of the block
+  Le(b, Scene::kWidth);       // block offset 8: the view the widgets were placed on
+  Le(b, Scene::kHeight);
+  const float pixelsPerUnit = float(Scene::kWidth / 2) / std::tan(Scene::kFov / 2);
+  uint32_t bits;
+  std::memcpy(&bits, &pixelsPerUnit, 4);
+  Le(b, bits);                // block offset 16: pixels per unit at distance 1
+  b.insert(b.end(), 140, 0);  // the rest of the block
   const auto widget = WidgetRecordFixture();
   b.insert(b.end(), widget.begin(), widget.end());
   return b;

@@ -97,6 +97,36 @@ TEST(DefaultState, FirstStartLaysTheWidgetsOutForTheViewWithDayNightAndBorders) 
   }
 }
 
+// Widgets saved on one view and loaded on a view of another size keep their corners.
+TEST(DefaultState, WidgetsKeepTheirCornersOnAViewOfAnotherSize) {
+  std::vector<unsigned char> saved;
+  {
+    widgettest::Scene s(shell::RunMode::Viewer, 1280, 800);
+    CCity::Surroundings around;
+    around.widgets = s.manager.get();
+    around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
+    CCity places(around);
+    places.CreateWidgets();
+    record::Writer w(1 << 16);
+    s.manager->Save(w);
+    saved = w.Take();
+  }
+  widgettest::Scene s(shell::RunMode::Viewer, 1024, 768);
+  CCity::Surroundings around;
+  around.widgets = s.manager.get();
+  around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
+  CCity places(around);
+  places.CreateWidgets();
+  ASSERT_EQ(s.manager->Load({saved.data(), saved.size()}).status, 0);
+  const widgets::PixelRect label = s.manager->TargetRect(*s.manager->Find(258));
+  EXPECT_LT(label.left, 0.02f * 1024);
+  EXPECT_GT(label.bottom, 0.97f * 768);
+  const widgets::PixelRect clock = s.manager->TargetRect(*s.manager->Find(259));
+  EXPECT_GT(clock.right, 0.98f * 1024);
+  EXPECT_LT(clock.top, 0.03f * 768);
+  EXPECT_LT(s.manager->TargetRect(*places.ToolBar()).left, 0.02f * 1024);
+}
+
 // Windows opened one after another, or restored on top of each other, lie wholly in view; the
 // first two and the tool bar cover little of each other, at every common screen size (four
 // readable windows do not fit side by side on the smaller screens).
