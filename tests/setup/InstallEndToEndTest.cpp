@@ -162,8 +162,9 @@ TEST(InstallEndToEnd, InstalledProgramShowsTheGlobeAndItsUninstallEntryTakesItAw
   size_t centre = 0, coloured = 0, corner = 0, dark = 0;
   for (uint32_t y = h * 45 / 100; y < h * 55 / 100; ++y)
     for (uint32_t x = w * 45 / 100; x < w * 55 / 100; ++x, ++centre) coloured += globeColour(px[size_t(y) * w + x]);
-  for (uint32_t y = 0; y < h / 10; ++y)
-    for (uint32_t x = 0; x < w / 10; ++x, ++corner) dark += luma(px[size_t(y) * w + x]) < 40;
+  // The bottom-right corner: the tool bar, labels and clock keep to the other corners.
+  for (uint32_t y = h * 9 / 10; y < h; ++y)
+    for (uint32_t x = w * 9 / 10; x < w; ++x, ++corner) dark += luma(px[size_t(y) * w + x]) < 40;
   EXPECT_GT(coloured, centre * 9 / 10) << "no blue or green globe in the middle";
   EXPECT_GT(dark, corner * 9 / 10) << "the sky in the corner is not black";
   // A disc: along the middle row the globe's colour runs unbroken for a good stretch.
