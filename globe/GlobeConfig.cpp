@@ -1,5 +1,7 @@
 #include "globe/GlobeConfig.h"
 
+#include <cstring>
+
 #include "globe/settings/GlobeSettingsRecord.h"
 #include "resources/Record.h"
 
@@ -30,6 +32,15 @@ std::optional<GlobeConfig> GlobeConfig::FromSettingsRecord(const uint8_t* data, 
   if (!r.Raw(main, kMain)) return std::nullopt;
   auto word = [&](size_t at) { return base::Le32(main + at); };
   if (word(R::kRecordSizeField) != kMain) return std::nullopt;
+  // Theme 0 ("random") takes one of the stored themes at every start, in the viewer and the
+  // screensaver alike; a theme that is not all there leaves the main record's values.
+  const int32_t themes = static_cast<int32_t>(word(R::kThemeCount));
+  if (word(R::kCurrentTheme) == 0 && themes >= 2 && themes <= R::kMaxThemes) {
+    const int pick = R::PickRandomTheme(themes);
+    unsigned char theme[kMain];
+    r.Skip(kMain * size_t(pick));
+    if (r.Raw(theme, kMain)) std::memcpy(main + R::kThemeBegin, theme + R::kThemeBegin, R::kThemeEnd - R::kThemeBegin);
+  }
   auto clampInt = [&](size_t at, int lo, int hi) {
     const int32_t v = static_cast<int32_t>(word(at));
     return v < lo ? lo : v > hi ? hi : v;

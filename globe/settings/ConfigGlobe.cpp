@@ -97,7 +97,11 @@ record::Result ConfigGlobe::Load(record::Bytes bytes) {
   const uint32_t nameCount = base::Le32(header.data() + 4);
   std::vector<std::string> names;
   std::string name;
-  for (uint32_t read = 0; read < listLength - 4 - kNameHeader;) {
+  // The header's count says how many names there are: an empty one (older versions saved
+  // them) is one of them, not the end of the list, so the names after it keep theirs.
+  const uint32_t listBytes = listLength - 4 - kNameHeader;
+  uint32_t read = 0;
+  while (read < listBytes && names.size() < nameCount) {
     char c = 0;
     if (!r.Raw(&c, 1)) return r.Finish();
     ++read;
@@ -105,11 +109,12 @@ record::Result ConfigGlobe::Load(record::Bytes bytes) {
       name += c;
       continue;
     }
-    if (name.empty()) break;
     names.push_back(std::move(name));
     name.clear();
   }
-  if (names.size() > nameCount) names.resize(nameCount);
+  r.Skip(listBytes - read);  // the closing zero
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i].empty()) names[i] = "Theme" + std::to_string(i + 1);
   // Every named theme needs a name: a list that falls short is padded so indices stay aligned.
   while (names.size() + 1 < themes.size()) names.push_back("Theme" + std::to_string(names.size() + 1));
   names.resize(themes.size() - 1);
@@ -129,7 +134,7 @@ record::Result ConfigGlobe::Load(record::Bytes bytes) {
 void ConfigGlobe::LoadRandomTheme() {
   const int count = ThemeCount();
   if (count < 2) return;
-  const int pick = ((base::NextRandom() * (count - 1)) >> 15) + 1;
+  const int pick = GlobeSettingsRecord::PickRandomTheme(count);
   CopyTheme(themes_[static_cast<size_t>(pick)], main_);
 }
 
@@ -152,7 +157,8 @@ bool ConfigGlobe::SaveAs(const std::string& name) {
   SetWord(t, kState, 1);
   CopyTheme(main_, t);
   themes_.push_back(t);
-  names_.push_back(name);
+  // An empty name could not be told from the end of the stored name list.
+  names_.push_back(name.empty() ? "Theme" + std::to_string(themes_.size() - 1) : name);
   SyncCounts();
   Set(kCurrentTheme, static_cast<uint32_t>(themes_.size() - 1));
   return true;

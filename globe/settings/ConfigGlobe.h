@@ -16,7 +16,7 @@ class ConfigGlobe : public SettingsPart {
  public:
   static constexpr const char* kTag = GlobeSettingsRecord::kTag;
   static constexpr uint32_t kRecordSize = GlobeSettingsRecord::kRecordSize;
-  static constexpr int kMaxThemes = 100;
+  static constexpr int kMaxThemes = GlobeSettingsRecord::kMaxThemes;
   static constexpr size_t kThemeBegin = GlobeSettingsRecord::kThemeBegin;
   static constexpr size_t kThemeEnd = GlobeSettingsRecord::kThemeEnd;
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/base/Random.h"
+
 namespace globe {
 
 struct GlobeSettingsRecord {
@@ -34,6 +36,10 @@ struct GlobeSettingsRecord {
     kThemeCount = 140,
     kCurrentTheme = 144,
   };
+  static constexpr int kMaxThemes = 100;
+
+  // Theme 0 is "random": the theme 1..count-1 it stands for this time (count >= 2).
+  static int PickRandomTheme(int count) { return ((base::NextRandom() * (count - 1)) >> 15) + 1; }
 };
 
 }  // namespace globe

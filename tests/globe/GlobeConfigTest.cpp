@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "globe/GlobeConfig.h"
@@ -44,6 +45,44 @@ TEST(GlobeConfig, ReadsTheStoredMainRecord) {
   EXPECT_EQ(c->farKm, 30000);
   EXPECT_EQ(c->cameraMode, 3);
   EXPECT_EQ(c->speed, 55);
+}
+
+TEST(GlobeConfig, ThemeZeroTakesOneOfTheStoredThemesAtRandom) {
+  // Main record, theme 0 (no values of its own), themes 1 and 2 with amplification 7 and 9.
+  auto record = [](uint32_t count, uint32_t current, size_t themesPresent) {
+    std::vector<uint8_t> r = Record("saveconfigglobe", 156);
+    r.resize(4 + 16 + 156 * (1 + themesPresent), 0);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(&r[at], &v, 4); };
+    put(0, uint32_t(r.size()));
+    put(20 + 112, 50);
+    put(20 + 140, count);
+    put(20 + 144, current);
+    for (size_t t = 1; t < themesPresent; ++t) put(20 + 156 * (1 + t) + 112, t == 1 ? 7 : 9);
+    return r;
+  };
+  struct Case {
+    const char* name;
+    uint32_t count, current;
+    size_t present;
+    std::vector<int> allowed;
+  } cases[] = {
+      {"random among two", 3, 0, 3, {7, 9}},
+      {"only theme 0", 1, 0, 1, {50}},
+      {"a chosen theme is the main record", 3, 2, 3, {50}},
+      {"themes cut off", 3, 0, 1, {50}},
+      {"damaged count", 0x7FFFFFFF, 0, 3, {50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = record(c.count, c.current, c.present);
+    std::set<int> seen;
+    for (int i = 0; i < 64; ++i) {
+      const auto config = GlobeConfig::FromSettingsRecord(r.data(), r.size());
+      ASSERT_TRUE(config.has_value());
+      seen.insert(config->amplify);
+    }
+    EXPECT_EQ(seen, std::set<int>(c.allowed.begin(), c.allowed.end()));
+  }
 }
 
 TEST(GlobeConfig, RejectsForeignOrDamagedRecords) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "globe/settings/ConfigGlobe.h"
@@ -280,6 +281,33 @@ TEST(ConfigGlobeRecord, ThemesAndNamesSurviveARoundTrip) {
   for (int t = 1; t < 3; ++t) EXPECT_TRUE(SameTheme(b.Theme(t), a.Theme(t))) << t;
   // Theme 0 has no values of its own (its stored record is skipped), so only the size repeats.
   EXPECT_EQ(Saved(b).size(), bytes.size());
+}
+
+TEST(ConfigGlobeRecord, AnEmptyNameKeepsTheNamesAfterIt) {
+  ConfigGlobe a;
+  a.SaveAs("Alpine");
+  a.SaveAs("");  // refused as a name: it takes the proposed one
+  a.SaveAs("Desert");
+  EXPECT_EQ(a.ThemeNames(), (std::vector<std::string>{"Alpine", "Theme2", "Desert"}));
+
+  // A file an older version wrote with an empty second name (the count still says three).
+  ConfigGlobe b;
+  b.SaveAs("Alpine");
+  b.SaveAs("Y");
+  b.SaveAs("Desert");
+  auto bytes = Saved(b);
+  const char y[] = "\0Y\0";
+  const auto at = std::search(bytes.begin(), bytes.end(), y, y + 3);
+  ASSERT_NE(at, bytes.end());
+  bytes.erase(at + 1);
+  const size_t list = 4 + 16 + 156 * 5;  // main record and four themes
+  record::PutLe32(bytes.data(), record::Le32(bytes.data()) - 1);
+  record::PutLe32(bytes.data() + list, record::Le32(bytes.data() + list) - 1);
+  ConfigGlobe c;
+  const record::Result r = c.Load({bytes.data(), bytes.size()});
+  EXPECT_EQ(r.status, record::kLoaded);
+  EXPECT_EQ(r.consumed, bytes.size());
+  EXPECT_EQ(c.ThemeNames(), (std::vector<std::string>{"Alpine", "Theme2", "Desert"}));
 }
 
 TEST(ConfigGlobeRecord, RandomThemeAtLoadFollowsTheGenerator) {
