@@ -393,7 +393,8 @@ void CCity::Draw(gfx::Device& device, float dt, float earthAngle) {
 
   hoveredPlace_ = -1;
   hoveredCountry_ = -1;
-  const bool onGlobe = scene::CaptureState() == scene::kCaptureGlobe || pointerInput_ == MouseTracker().inputs;
+  // Only once the pointer has reached the globe: before any input its place is unknown.
+  const bool onGlobe = pointerInput_ == MouseTracker().inputs;
   if (around_.camera && onGlobe) {
     DrawPointer(device, earthAngle, altitude, zoom, world);
     device.SetTransform(gfx::TransformState::World, world);
