@@ -192,6 +192,7 @@ TEST(FirstMinute, AChosenCountryOnTheFarSideIsHiddenByTheGlobe) {
   START_OR_SKIP(v, {"/t"}, {{"VELDARIS_VIEW", "-116.6,39.2,3000"}});
   v.MoveTo(640, 400);
   v.MoveTo(641, 400);
+  v.SettledScreenshot(5);  // as a person does, look before clicking: the hover is drawn
   v.Click(1);
   v.Keep(v.SettledScreenshot(), "chosen-country");
   v.Key("Escape");
