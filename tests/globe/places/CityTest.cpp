@@ -306,8 +306,10 @@ void PointAt(CityFixture& f, float lonDeg, float latDeg, float altitude, float e
   }
   w.End(start);
   ASSERT_EQ(f.camera.Load({w.Data(), w.Size()}).status, 0);
-  const os::Message m = os::EncodeInput(os::MouseMoveInput(512, 384, 0));
-  f.camera.Input(1, os::DecodeInput(m));
+  const os::InputMessage move = os::MouseMoveInput(512, 384, 0);
+  MouseTracker().Update(move);
+  f.camera.Input(1, move);
+  f.city->PointerReachedGlobe();  // as the globe tells it when the move reaches it
   f.camera.Update(0, earthAngle);
   scene::CaptureState() = scene::kCaptureGlobe;
   f.city->Draw(*f.scene.device, 0.016f, earthAngle);

@@ -95,13 +95,19 @@ TEST_F(GlobePlaces, ClicksPickPlacesUnlessMeasuringAndClearEmptiesTheSelection) 
 
 TEST_F(GlobePlaces, FrameDrawsMarkersAndThePointerReadout) {
   scene::CaptureState() = scene::kCaptureGlobe;
+  // The pointer reaches the globe (the scene root feeds the tracker first).
+  const os::InputMessage move = os::MouseMoveInput(512, 384, 0);
+  MouseTracker().Update(move);
+  globe_->Input(1, move);
   scene_.device->ClearRecords();
   globe_->Draw(scene_.device.get(), 0.02f);
   CCity& city = globe_->Places();
   EXPECT_GT(city.MarkersDrawn(), 50);
-  // The camera's readout is filled in while the globe has the mouse.
+  // The camera's readout is filled in while the pointer is over the globe.
   EXPECT_GT(city.Label(CCity::kCameraLabel)->TextVertexCount(), 0);
+  // A move that a widget in front took never reaches the globe: the readout stays as it is.
   scene::CaptureState() = scene::kCaptureNone;
+  MouseTracker().Update(os::MouseMoveInput(20, 20, 0));
   city.Label(CCity::kCameraLabel)->SetText(nullptr, 0);
   globe_->Draw(scene_.device.get(), 0.02f);
   EXPECT_EQ(city.Label(CCity::kCameraLabel)->TextVertexCount(), 0);
