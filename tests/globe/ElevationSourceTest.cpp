@@ -169,7 +169,7 @@ TEST(ElevationSource, AnEmptyOrDamagedFineGridIsSkippedAndLeftAlone) {
   for (const auto& fine : fineFiles) {
     SCOPED_TRACE(fine.size());
     std::FILE* f = std::fopen("globe16384.lan", "wb");
-    std::fwrite(fine.data(), 1, fine.size(), f);
+    if (!fine.empty()) std::fwrite(fine.data(), 1, fine.size(), f);
     std::fclose(f);
     ElevationSource src;
     ASSERT_TRUE(src.OpenLandFile());
