@@ -18,6 +18,7 @@
 #include "scene/FrameClock.h"
 #include "scene/MouseTracker.h"
 #include "scene/root/EarthSaver.h"
+#include "tests/scene/root/SceneTestFolder.h"
 
 namespace {
 
@@ -75,18 +76,8 @@ struct SceneFixture : ::testing::Test {
   SceneSetup setup;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veldaris-scene-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-    base::SetStartupDirectory(dir.string());
-    fs::current_path(dir);
-    os::SetRegistryBackend(os::CreateMemoryRegistry());
-    gfx::PresentParameters params;
-    params.backBufferWidth = 1000;
-    params.backBufferHeight = 600;
-    gfx::DeviceCaps caps;
-    caps.maxTextureWidth = caps.maxTextureHeight = 2048;
-    device = std::make_unique<gfx::RecordingDevice>(params, caps, 32u << 20,
-                                                    gfx::DisplayMode{1000, 600, 60, gfx::Format::X8R8G8B8});
+    dir = scenetest::EnterStartupFolder("veldaris-scene");
+    device = scenetest::MakeSceneDevice();
     g_log.clear();
     scene::CaptureState() = scene::kCaptureGlobe;
     MouseTracker().Reset();

@@ -20,6 +20,7 @@
 #include "resources-data/DefaultResources.h"
 #include "resources/Record.h"
 #include "scene/root/EarthSaver.h"
+#include "tests/scene/root/SceneTestFolder.h"
 #include "widgets/CButtons.h"
 
 namespace {
@@ -62,18 +63,8 @@ struct StateFileDamage : ::testing::Test {
   SceneSetup setup;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veldaris-damage-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-    base::SetStartupDirectory(dir.string());
-    fs::current_path(dir);
-    os::SetRegistryBackend(os::CreateMemoryRegistry());
-    gfx::PresentParameters params;
-    params.backBufferWidth = 1000;
-    params.backBufferHeight = 600;
-    gfx::DeviceCaps caps;
-    caps.maxTextureWidth = caps.maxTextureHeight = 2048;
-    device = std::make_unique<gfx::RecordingDevice>(params, caps, 32u << 20,
-                                                    gfx::DisplayMode{1000, 600, 60, gfx::Format::X8R8G8B8});
+    dir = scenetest::EnterStartupFolder("veldaris-damage");
+    device = scenetest::MakeSceneDevice();
     device->SetRecordVertexData(false);
     setup.factories.widgetManager = widgets::MakeWidgetManagerPart;
     setup.factories.globe = globe::MakeGlobeScenePart;
