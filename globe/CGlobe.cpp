@@ -87,6 +87,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   placesAround.altitudeScale = altitudeScale_;
   placesAround.runMode = around.runMode;
   placesAround.frameStats = around.frameStats;
+  placesAround.playerPanelShown = around.playerPanelShown;
   city_ = std::make_unique<CCity>(placesAround);
   city_->LoadOutlines("pack\\CARTE.ZONES");
   city_->CreateWidgets();

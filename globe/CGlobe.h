@@ -78,6 +78,8 @@ class CGlobe : public ICameraOwner {
     // Draw the surface with the terrain engine (close views show relief); off, or when the
     // engine cannot be made, the sphere patches draw it.
     bool terrainEngine = true;
+    // The music player's panel stands in the bottom-left corner.
+    bool playerPanelShown = false;
   };
 
   CGlobe(int columns, int rows, int quads, const Surroundings& around, const globe::GlobeConfig& config);

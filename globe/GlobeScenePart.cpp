@@ -21,6 +21,7 @@ CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
   around.widgets = c.widgetManager;
   around.runMode = c.runMode;
   around.frameStats = c.host.frameStats;
+  around.playerPanelShown = c.musicPlayer != nullptr;
   around.terrainEngine = c.host.terrainEngine;
   return around;
 }

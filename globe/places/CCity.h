@@ -79,6 +79,8 @@ class CCity {
     TextureLoader loadTexture;
     // The clock's text while it is not showing the time; null shows none.
     const std::string* frameStats = nullptr;
+    // The music player's panel stands in the bottom-left corner: the labels go to the right.
+    bool playerPanelShown = false;
   };
 
   // Loads the marker texture, the country table, the place table and the grid.

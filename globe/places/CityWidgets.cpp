@@ -36,10 +36,11 @@ struct PixelPlacer {
 };
 
 // The first layout, from the view's size: tool bar at the left edge, the three labels in the
-// bottom-left corner, the clock in the top-right corner with the camera label under it. A saved
-// state moves them; a widget without a whole record stays here.
-void PlaceForView(const CButtons& manager, CButton* const labels[3], CButton* clock, CButton* camera,
-                  CButtonArry* bar) {
+// bottom-left corner (bottom right when the music player's panel stands there), the clock in
+// the top-right corner with the camera label under it. A saved state moves them; a widget
+// without a whole record stays here.
+void PlaceForView(const CButtons& manager, CButton* const labels[3], CButton* clock, CButton* camera, CButtonArry* bar,
+                  bool labelsRight) {
   const PixelPlacer at{manager.View()};
   if (at.view.unitsPerPixel <= 0 || at.view.width <= 0 || at.view.height <= 0) return;
   if (bar && bar->Child(0)) {
@@ -59,7 +60,8 @@ void PlaceForView(const CButtons& manager, CButton* const labels[3], CButton* cl
     const float z = at.DepthFor(label->Height(), kLabelPixels);
     const float pitch = label->Height() * 1.2f;
     const float bottom = at.Y(at.view.height - kEdgePixels, z) + float(2 - i) * pitch;
-    label->PlaceAt(at.X(kEdgePixels, z), bottom + label->Height(), z);
+    const float left = labelsRight ? at.X(at.view.width - kEdgePixels, z) - label->Width() : at.X(kEdgePixels, z);
+    label->PlaceAt(left, bottom + label->Height(), z);
   }
   float clockBottom = kEdgePixels;
   if (clock) {
@@ -140,7 +142,7 @@ void CCity::CreateWidgets() {
   for (CButton* window : {static_cast<CButton*>(cityList_), static_cast<CButton*>(countryList_),
                           static_cast<CButton*>(info_), static_cast<CButton*>(help_)})
     if (window) window->ClearBits(kVisible);
-  PlaceForView(*manager, labels_, clock_, cameraLabel_, toolBar_);
+  PlaceForView(*manager, labels_, clock_, cameraLabel_, toolBar_, around_.playerPanelShown);
   if (toolBar_) {
     // Day and night and the borders show from the first start; a saved bar says otherwise.
     toolBar_->SetPressed(kToolDayNight, 1);

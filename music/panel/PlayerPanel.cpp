@@ -331,7 +331,9 @@ void PlayerPanel::Dragged(int dx, int dy) {
 }
 
 os::LResult PlayerPanel::Input(gfx::WindowHandle window, const os::InputMessage& input) {
-  if (!Active()) return 0;
+  // Keys belong to the scene wherever the pointer rests: the hot spot is invisible, and a key
+  // taken there would make Escape or the find box stop working for no reason a person sees.
+  if (!Active() || input.IsKeyboard()) return 0;
   // The wheel reports screen coordinates; it leaves the remembered pointer alone.
   if (input.IsMouse() && input.kind != os::InputKind::Wheel) {
     pointerX_ = input.x;

@@ -6,12 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "MusicTestSupport.h"
 #include "PrivateXvfb.h"
-#include "music/config/MusicConfig.h"
-#include "resources-data/DefaultResources.h"
+#include "ViewerSettingsFile.h"
 #include "resources/Settings.h"
 
 namespace {
@@ -28,22 +26,6 @@ size_t FirstNonZero(const std::vector<int16_t>& s) {
   size_t i = 0;
   while (i < s.size() && s[i] == 0) ++i;
   return i & ~size_t(1);  // a whole stereo frame
-}
-
-// The settings file: the compiled-in globe settings and the given music settings.
-bool WriteSettingsFile(const std::string& path, const music::MusicConfig& config) {
-  rcdata::Resource def;
-  if (!rcdata::Find(CSettings::kFileName, &def)) return false;
-  auto part = std::make_unique<music::MusicConfigPart>();
-  part->Config() = config;
-  CSettings settings(std::make_unique<StoredSettingsRecord>("saveconfigglobe"), std::move(part));
-  std::vector<unsigned char> file(def.data, def.data + def.size);
-  settings.LoadBytes(file.data(), file.size());  // the globe record; the music part stays ours
-  static_cast<music::MusicConfigPart*>(settings.Music())->Config() = config;
-  const std::vector<unsigned char> bytes = settings.SaveBytes();
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out) && !bytes.empty();
 }
 
 TEST(ViewerMusic, PlaysTheStartupPlaylistThroughTheSoundCardAndQuitsCleanly) {
@@ -75,7 +57,7 @@ TEST(ViewerMusic, PlaysTheStartupPlaylistThroughTheSoundCardAndQuitsCleanly) {
   config.playlistMode = int(music::PlaylistMode::kFileList);
   config.randomize = 0;
   config.files.add(song);
-  ASSERT_TRUE(WriteSettingsFile((run / CSettings::kFileName).string(), config));
+  ASSERT_TRUE(musictest::WriteViewerSettingsFile((run / CSettings::kFileName).string(), config));
 
   testsupport::PrivateXvfb x({"1024x768x24"});
   ASSERT_FALSE(x.Display().empty()) << "no free display between :90 and :99";

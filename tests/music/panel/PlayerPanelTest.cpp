@@ -501,8 +501,11 @@ TEST_F(PanelFixture, WindowCommandsRunWhereverThePointerIs) {
   Move(66, 700);
   EXPECT_TRUE(panel->Command(kWindow, PlayerPanel::kMenuHideButtons));
   EXPECT_FALSE(panel->ButtonsShown());
-  // Over the hot spot a key is taken, as every other input there.
-  EXPECT_EQ(panel->Input(kWindow, os::KeyDownInput('A')), 1);
+  // Over the hot spot keys still reach the scene (Escape closes the viewer there too); the
+  // mouse stays the panel's.
+  EXPECT_EQ(panel->Input(kWindow, os::KeyDownInput(os::VK_ESCAPE)), 0);
+  EXPECT_EQ(panel->Input(kWindow, os::CharInput('/')), 0);
+  EXPECT_EQ(Move(66, 701), 1);
 }
 
 // ---- Record ----
