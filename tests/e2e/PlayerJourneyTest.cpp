@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "LiveViewer.h"
-#include "MusicTestSupport.h"
-#include "ViewerSettingsFile.h"
 #include "resources/Settings.h"
+#include "tests/music/MusicTestSupport.h"
+#include "tests/music/ViewerSettingsFile.h"
 
 namespace {
 
