@@ -11,16 +11,16 @@ ScenePlayer::ScenePlayer(const MusicConfig& config, const std::vector<std::strin
 // The controller's destructor runs the engine's quit handshake before anything else here goes.
 ScenePlayer::~ScenePlayer() { controller_.reset(); }
 
-void ScenePlayer::Previous() { controller_->previous(); }
-void ScenePlayer::Play() { controller_->play(); }
-void ScenePlayer::Pause() { controller_->pause(); }
-void ScenePlayer::Stop() { controller_->stop(); }
-void ScenePlayer::Next() { controller_->next(); }
+void ScenePlayer::Previous() { controller_->Previous(); }
+void ScenePlayer::Play() { controller_->Play(); }
+void ScenePlayer::Pause() { controller_->Pause(); }
+void ScenePlayer::Stop() { controller_->Stop(); }
+void ScenePlayer::Next() { controller_->Next(); }
 
 void ScenePlayer::OpenFiles(os::WindowHandle window) {
   if (!chooser_) return;
   std::vector<std::string> paths = chooser_(window);
-  if (!paths.empty()) controller_->openFiles(paths);
+  if (!paths.empty()) controller_->OpenFiles(paths);
 }
 
 std::vector<std::string> ScenePlayer::Arguments() { return {"Veldaris"}; }

@@ -40,7 +40,7 @@ class ScenePlayer : public SceneProcessObject, public MusicCommands {
   const std::vector<std::string>& StartupPlaylist() const { return playlist_; }
   // Copies the engine's status block into *copy (only the elapsed fields while the track and
   // playlist are unchanged).
-  void CopyStatus(MusicStatus* copy) const { controller_->getStatus(copy); }
+  void CopyStatus(MusicStatus* copy) const { controller_->GetStatus(copy); }
 
   // OpenFiles asks this chooser (the panel sets it from the window layer it is given); without
   // one, OpenFiles does nothing. The chooser must stay valid while it is set.

@@ -20,12 +20,12 @@ int32_t GetInt(const uint8_t* p) {
 
 StringList::StringList() : text_(kInitialText) { slots_.reserve(kInitialSlots); }
 
-const char* StringList::at(int index) const {
-  if (index < 0 || index >= count()) return nullptr;
+const char* StringList::At(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
   return text_.data() + slots_[index];
 }
 
-void StringList::growFor(size_t bytes) {
+void StringList::GrowFor(size_t bytes) {
   // Grows by one step as a rule; a text longer than one step grows until it fits.
   while (textCapacity_ < textUsed_ + bytes + 1 || slots_.size() >= slotCapacity_) {
     slotCapacity_ += 50;
@@ -35,38 +35,38 @@ void StringList::growFor(size_t bytes) {
   slots_.reserve(slotCapacity_);
 }
 
-void StringList::add(const std::string& text) {
+void StringList::Add(const std::string& text) {
   const size_t n = std::strlen(text.c_str());  // up to an embedded NUL, as stored
-  growFor(n);
+  GrowFor(n);
   std::memcpy(text_.data() + textUsed_, text.c_str(), n + 1);
   slots_.push_back(textUsed_);
   textUsed_ += static_cast<uint32_t>(n + 1);
 }
 
-int StringList::removeAt(int index) {
-  if (index < 0 || index >= count()) return count();
-  move(index, count() - 1);
+int StringList::RemoveAt(int index) {
+  if (index < 0 || index >= Count()) return Count();
+  Move(index, Count() - 1);
   slots_.pop_back();
-  return count();
+  return Count();
 }
 
-const char* StringList::allAsMultiString() {
+const char* StringList::AllAsMultiString() {
   result_.clear();
-  for (int i = 0; i < count(); ++i) {
-    const char* s = at(i);
+  for (int i = 0; i < Count(); ++i) {
+    const char* s = At(i);
     result_.insert(result_.end(), s, s + std::strlen(s) + 1);
   }
   result_.push_back('\0');
   return result_.data();
 }
 
-void StringList::removeAll() {
+void StringList::RemoveAll() {
   slots_.clear();
   textUsed_ = 0;
 }
 
-void StringList::move(int from, int to) {
-  if (from < 0 || to < 0 || from >= count() || to >= count() || from == to) return;
+void StringList::Move(int from, int to) {
+  if (from < 0 || to < 0 || from >= Count() || to >= Count() || from == to) return;
   const uint32_t moved = slots_[from];
   slots_.erase(slots_.begin() + from);
   slots_.insert(slots_.begin() + to, moved);
@@ -82,69 +82,69 @@ std::vector<int> StringList::Clean(const std::vector<int>& selected, int count) 
   return s;
 }
 
-void StringList::moveToTop(const std::vector<int>& selected) {
-  const auto s = Clean(selected, count());
+void StringList::MoveToTop(const std::vector<int>& selected) {
+  const auto s = Clean(selected, Count());
   for (int i = 0; i < static_cast<int>(s.size()); ++i)
-    if (s[i] > i) move(s[i], i);
+    if (s[i] > i) Move(s[i], i);
 }
 
-void StringList::moveUp(const std::vector<int>& selected) {
-  const auto s = Clean(selected, count());
+void StringList::MoveUp(const std::vector<int>& selected) {
+  const auto s = Clean(selected, Count());
   for (int i = 0; i < static_cast<int>(s.size()); ++i)
-    if (s[i] > i) move(s[i], s[i] - 1);
+    if (s[i] > i) Move(s[i], s[i] - 1);
 }
 
-void StringList::moveDown(const std::vector<int>& selected) {
-  const auto s = Clean(selected, count());
+void StringList::MoveDown(const std::vector<int>& selected) {
+  const auto s = Clean(selected, Count());
   const int n = static_cast<int>(s.size());
   for (int i = n - 1; i >= 0; --i)
-    if (s[i] < i + count() - n) move(s[i], s[i] + 1);
+    if (s[i] < i + Count() - n) Move(s[i], s[i] + 1);
 }
 
-void StringList::moveToBottom(const std::vector<int>& selected) {
-  const auto s = Clean(selected, count());
+void StringList::MoveToBottom(const std::vector<int>& selected) {
+  const auto s = Clean(selected, Count());
   const int n = static_cast<int>(s.size());
   for (int i = n - 1; i >= 0; --i)
-    if (s[i] < i + count() - n) move(s[i], i + count() - n);
+    if (s[i] < i + Count() - n) Move(s[i], i + Count() - n);
 }
 
-void StringList::removeSelected(const std::vector<int>& selected) {
-  const auto s = Clean(selected, count());
-  moveToBottom(s);
+void StringList::RemoveSelected(const std::vector<int>& selected) {
+  const auto s = Clean(selected, Count());
+  MoveToBottom(s);
   slots_.resize(slots_.size() - s.size());
 }
 
-std::string StringList::rowText(int index) const {
-  const char* s = at(index);
+std::string StringList::RowText(int index) const {
+  const char* s = At(index);
   if (!s) return {};
   char head[16];
   std::snprintf(head, sizeof(head), "%3d  ", index + 1);
   return std::string(head) + s;
 }
 
-std::vector<uint8_t> StringList::save() const {
+std::vector<uint8_t> StringList::Save() const {
   size_t length = 4 + kHeaderBytes;
-  for (int i = 0; i < count(); ++i) length += std::strlen(at(i)) + 1;
-  if (count() > 0) length += 1;
+  for (int i = 0; i < Count(); ++i) length += std::strlen(At(i)) + 1;
+  if (Count() > 0) length += 1;
   std::vector<uint8_t> out(length, 0);
   PutInt(out, 0, static_cast<int32_t>(length));
   PutInt(out, 4, 0);
-  PutInt(out, 8, count());
+  PutInt(out, 8, Count());
   PutInt(out, 12, spare_);
   PutInt(out, 16, static_cast<int32_t>(kEntrySize));
   PutInt(out, 20, static_cast<int32_t>(slotCapacity_));
   PutInt(out, 24, static_cast<int32_t>(textUsed_));
   PutInt(out, 28, static_cast<int32_t>(textCapacity_));
   size_t at = 4 + kHeaderBytes;
-  for (int i = 0; i < count(); ++i) {
-    const size_t n = std::strlen(this->at(i)) + 1;
-    std::memcpy(out.data() + at, this->at(i), n);
+  for (int i = 0; i < Count(); ++i) {
+    const size_t n = std::strlen(this->At(i)) + 1;
+    std::memcpy(out.data() + at, this->At(i), n);
     at += n;
   }
   return out;
 }
 
-bool StringList::load(const uint8_t* record, size_t size, size_t* consumed) {
+bool StringList::Load(const uint8_t* record, size_t size, size_t* consumed) {
   *this = StringList();
   if (consumed) *consumed = 0;
   if (!record || size < 4 + kHeaderBytes) return false;
@@ -155,12 +155,12 @@ bool StringList::load(const uint8_t* record, size_t size, size_t* consumed) {
   size_t at = 4 + kHeaderBytes;
   const size_t end = static_cast<size_t>(length);
   // Strings run until an empty one; the header's count and the record's end bound them too.
-  while (count() < stored && at < end) {
+  while (Count() < stored && at < end) {
     const void* nul = std::memchr(record + at, 0, end - at);
     if (!nul) break;
     const size_t n = static_cast<const uint8_t*>(nul) - (record + at);
     if (n == 0) break;
-    add(std::string(reinterpret_cast<const char*>(record + at), n));
+    Add(std::string(reinterpret_cast<const char*>(record + at), n));
     at += n + 1;
   }
   if (consumed) *consumed = end;

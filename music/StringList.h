@@ -16,40 +16,40 @@ class StringList {
 
   StringList();
 
-  int count() const { return static_cast<int>(slots_.size()); }
-  const char* at(int index) const;
-  int32_t spare() const { return spare_; }
-  void setSpare(int32_t v) { spare_ = v; }
-  uint32_t slotCapacity() const { return slotCapacity_; }
-  uint32_t textCapacity() const { return textCapacity_; }
-  uint32_t textUsed() const { return textUsed_; }
+  int Count() const { return static_cast<int>(slots_.size()); }
+  const char* At(int index) const;
+  int32_t Spare() const { return spare_; }
+  void SetSpare(int32_t v) { spare_ = v; }
+  uint32_t SlotCapacity() const { return slotCapacity_; }
+  uint32_t TextCapacity() const { return textCapacity_; }
+  uint32_t TextUsed() const { return textUsed_; }
 
-  void add(const std::string& text);
+  void Add(const std::string& text);
   // Moves the entry to the end (the others close up) and drops it; returns the new count.
-  int removeAt(int index);
+  int RemoveAt(int index);
   // Every entry NUL-terminated, then an empty string. Valid until the next call or change.
-  const char* allAsMultiString();
-  void removeAll();
+  const char* AllAsMultiString();
+  void RemoveAll();
 
   // Moves one entry from position from to position to; the entries between close up.
-  void move(int from, int to);
+  void Move(int from, int to);
   // Operations on the selected positions (ascending, at most 256 are used).
-  void moveToTop(const std::vector<int>& selected);
-  void moveUp(const std::vector<int>& selected);
-  void moveDown(const std::vector<int>& selected);
-  void moveToBottom(const std::vector<int>& selected);
-  void removeSelected(const std::vector<int>& selected);
+  void MoveToTop(const std::vector<int>& selected);
+  void MoveUp(const std::vector<int>& selected);
+  void MoveDown(const std::vector<int>& selected);
+  void MoveToBottom(const std::vector<int>& selected);
+  void RemoveSelected(const std::vector<int>& selected);
 
   // "%3d  %s" with the 1-based number.
-  std::string rowText(int index) const;
+  std::string RowText(int index) const;
 
   // [int32 length][52-byte header][each string with its NUL][one more NUL]; 56 bytes when empty.
-  std::vector<uint8_t> save() const;
+  std::vector<uint8_t> Save() const;
   // Returns false for a damaged record (the list is left empty); *consumed = record length.
-  bool load(const uint8_t* record, size_t size, size_t* consumed);
+  bool Load(const uint8_t* record, size_t size, size_t* consumed);
 
  private:
-  void growFor(size_t bytes);
+  void GrowFor(size_t bytes);
   static std::vector<int> Clean(const std::vector<int>& selected, int count);
 
   std::vector<uint32_t> slots_;  // offsets into text_

@@ -40,7 +40,7 @@ struct SpectrumScene : widgettest::Scene {
     FillRing(ring);
     music::SpectrumLatency().store(40);
   }
-  ~SpectrumScene() { ring.clear(); }
+  ~SpectrumScene() { ring.Clear(); }
 
   SpectrumFrame* AddFrame(int id, float x) {
     auto frame = std::make_unique<SpectrumFrame>(manager.get());
@@ -61,7 +61,7 @@ struct SpectrumScene : widgettest::Scene {
   }
 };
 
-void BM_SpectrumFrame(benchmark::State& state) {
+void BmSpectrumFrame(benchmark::State& state) {
   SpectrumScene scene;
   int frame = 0;
   for (int i = 0; i < 100; ++i) scene.Frame(frame++);
@@ -70,7 +70,7 @@ void BM_SpectrumFrame(benchmark::State& state) {
   state.counters["draws_per_frame"] = double(scene.device->Draws().size());
   state.counters["bars_drawn"] = double(scene.bars.LeftCount() + scene.bars.RightCount());
 }
-BENCHMARK(BM_SpectrumFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BmSpectrumFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // The whole panel as the scene root renders it: the panel's step (texts, spectrum, bob, bars)
 // and then its 14 widgets drawn by the manager. The status block reports a new elapsed second
@@ -106,7 +106,7 @@ struct PanelScene : widgettest::Scene {
   }
   ~PanelScene() {
     panel.reset();
-    ring.clear();
+    ring.Clear();
   }
 
   void Frame() {
@@ -118,7 +118,7 @@ struct PanelScene : widgettest::Scene {
   }
 };
 
-void BM_PanelFrame(benchmark::State& state) {
+void BmPanelFrame(benchmark::State& state) {
   PanelScene scene;
   for (int i = 0; i < 100; ++i) scene.Frame();
   benchsupport::RunFramesCountingAllocations(state, [&] { scene.Frame(); });
@@ -126,6 +126,6 @@ void BM_PanelFrame(benchmark::State& state) {
   scene.manager->DrawAll(*scene.device, 1.0f / 60);
   state.counters["draws_per_frame"] = double(scene.device->Draws().size());
 }
-BENCHMARK(BM_PanelFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BmPanelFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace

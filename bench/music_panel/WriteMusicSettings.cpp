@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   config.spectrumDisplay = mode == "on" ? 1 : 0;
   config.randomize = 0;
   config.playlistMode = int(music::PlaylistMode::kFileList);
-  for (int i = 3; i < argc; ++i) config.files.add(argv[i]);
+  for (int i = 3; i < argc; ++i) config.files.Add(argv[i]);
   const std::vector<unsigned char> bytes = settings.SaveBytes();
   std::FILE* f = std::fopen(argv[1], "wb");
   if (!f || bytes.empty()) return 1;

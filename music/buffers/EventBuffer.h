@@ -14,16 +14,16 @@ class EventBuffer : public PullBuffer {
  public:
   using PullBuffer::PullBuffer;
 
-  int acceptEvent(const InBandEvent& event);
+  int AcceptEvent(const InBandEvent& event);
   // The oldest event, removed from the queue; nothing when the queue is empty.
-  std::optional<InBandEvent> getEvent();
+  std::optional<InBandEvent> GetEvent();
   // Kind of the oldest event, or -1.
-  int peekEventKind() const;
-  size_t eventCount() const;
+  int PeekEventKind() const;
+  size_t EventCount() const;
 
   // 29 when the oldest event lies within the next n bytes (or exactly at the read index).
-  int beginRead(uint8_t** out, size_t n) override;
-  int clear() override;
+  int BeginRead(uint8_t** out, size_t n) override;
+  int Clear() override;
 
  private:
   struct Record {

@@ -18,14 +18,14 @@ struct InBandEvent {
   OutputFormat format{};  // FormatChange
   int32_t frame = 0;      // FrameMarker; PartialBlock: the bytes of the next block that are sound
 
-  static InBandEvent formatChange(const OutputFormat& f) { return {FormatChange, f, 0}; }
-  static InBandEvent frameMarker(int32_t n) { return {FrameMarker, {}, n}; }
-  static InBandEvent reset() { return {ResetMarker, {}, 0}; }
-  static InBandEvent endOfStream() { return {EndOfStream, {}, 0}; }
+  static InBandEvent MakeFormatChange(const OutputFormat& f) { return {FormatChange, f, 0}; }
+  static InBandEvent MakeFrameMarker(int32_t n) { return {FrameMarker, {}, n}; }
+  static InBandEvent MakeReset() { return {ResetMarker, {}, 0}; }
+  static InBandEvent MakeEndOfStream() { return {EndOfStream, {}, 0}; }
   // The decoded frame that ends here carries only its first `bytes` bytes of sound (the start
   // or end of a track trimmed to its music); the rest of the block is filler. The reader gets
   // it, as every event, when at most one block lies before it: just before that frame.
-  static InBandEvent partialBlock(int32_t bytes) { return {PartialBlock, {}, bytes}; }
+  static InBandEvent MakePartialBlock(int32_t bytes) { return {PartialBlock, {}, bytes}; }
 };
 
 }  // namespace music

@@ -15,12 +15,12 @@ PullBuffer::PullBuffer(size_t ringSize, size_t overflowSize, EngineLog* log)
 PullBuffer::~PullBuffer() = default;
 
 template <typename Pred>
-bool PullBuffer::waitFor(std::unique_lock<std::mutex>& lock, Pred pred) {
+bool PullBuffer::WaitFor(std::unique_lock<std::mutex>& lock, Pred pred) {
   while (!exit_ && !pred()) changed_.wait_for(lock, std::chrono::milliseconds(10));
   return !exit_;
 }
 
-int PullBuffer::beginWrite(uint8_t** out, size_t n) {
+int PullBuffer::BeginWrite(uint8_t** out, size_t n) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (exit_) return kError_Interrupt;
   if (!out || writeOpen_) return kError_InvalidParam;
@@ -43,7 +43,7 @@ int PullBuffer::beginWrite(uint8_t** out, size_t n) {
   return kError_NoErr;
 }
 
-int PullBuffer::endWrite(size_t n) {
+int PullBuffer::EndWrite(size_t n) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!writeOpen_ || n > writeReserved_) return kError_InvalidParam;
@@ -58,9 +58,9 @@ int PullBuffer::endWrite(size_t n) {
   return kError_NoErr;
 }
 
-int PullBuffer::beginRead(uint8_t** out, size_t n) { return plainBeginRead(out, n); }
+int PullBuffer::BeginRead(uint8_t** out, size_t n) { return PlainBeginRead(out, n); }
 
-int PullBuffer::plainBeginRead(uint8_t** out, size_t n) {
+int PullBuffer::PlainBeginRead(uint8_t** out, size_t n) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (exit_) return kError_Interrupt;
   if (!out || readOpen_) return kError_InvalidParam;
@@ -81,7 +81,7 @@ int PullBuffer::plainBeginRead(uint8_t** out, size_t n) {
     if (wrapped > overflowSize_) {
       lock.unlock();
       if (log_)
-        log_->error("Overflow buffer is too small!! \nNeeded %zu but had only %zu for overflow.\n", wrapped,
+        log_->Error("Overflow buffer is too small!! \nNeeded %zu but had only %zu for overflow.\n", wrapped,
                     overflowSize_);
       return kError_InvalidParam;
     }
@@ -93,7 +93,7 @@ int PullBuffer::plainBeginRead(uint8_t** out, size_t n) {
   return kError_NoErr;
 }
 
-int PullBuffer::endRead(size_t n) {
+int PullBuffer::EndRead(size_t n) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!readOpen_ || n > readReserved_) return kError_InvalidParam;
@@ -106,19 +106,19 @@ int PullBuffer::endRead(size_t n) {
   return kError_NoErr;
 }
 
-int PullBuffer::resize(size_t ringSize, size_t overflowSize) {
+int PullBuffer::Resize(size_t ringSize, size_t overflowSize) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (ringSize < bytes_ || ringSize == 0) {
     lock.unlock();
-    if (log_) log_->error("Pullbuffer: Not resized. Too many bytes in buffer.\n");
+    if (log_) log_->Error("Pullbuffer: Not resized. Too many bytes in buffer.\n");
     return kError_BufferTooSmall;
   }
   if (readIndex_ != 0) {
     lock.unlock();
-    if (log_) log_->error("Pullbuffer: Not resized. The buffer has been read.\n");
+    if (log_) log_->Error("Pullbuffer: Not resized. The buffer has been read.\n");
     return kError_InvalidError;
   }
-  if (!waitFor(lock, [this] { return !readOpen_ && !writeOpen_; })) return kError_Interrupt;
+  if (!WaitFor(lock, [this] { return !readOpen_ && !writeOpen_; })) return kError_Interrupt;
   std::unique_ptr<uint8_t[]> memory(new uint8_t[ringSize + overflowSize]());
   std::memcpy(memory.get(), memory_.get(), bytes_);
   memory_ = std::move(memory);
@@ -128,10 +128,10 @@ int PullBuffer::resize(size_t ringSize, size_t overflowSize) {
   return kError_NoErr;
 }
 
-int PullBuffer::clear() {
+int PullBuffer::Clear() {
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!waitFor(lock, [this] { return !readOpen_ && !writeOpen_; })) return kError_Interrupt;
+    if (!WaitFor(lock, [this] { return !readOpen_ && !writeOpen_; })) return kError_Interrupt;
     readIndex_ = writeIndex_ = bytes_ = 0;
     endOfStream_ = false;
   }
@@ -139,52 +139,52 @@ int PullBuffer::clear() {
   return kError_NoErr;
 }
 
-int PullBuffer::discard() {
+int PullBuffer::Discard() {
   size_t dropped = 0;
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!waitFor(lock, [this] { return !readOpen_ && !writeOpen_; })) return kError_Interrupt;
+    if (!WaitFor(lock, [this] { return !readOpen_ && !writeOpen_; })) return kError_Interrupt;
     if (bytes_ > ringSize_ / 2) {
       dropped = bytes_ - ringSize_ / 2;
       readIndex_ = (readIndex_ + dropped) % ringSize_;
       bytes_ -= dropped;
     }
   }
-  if (dropped && log_) log_->message(LogKind::Input, "Discarding %zu bytes.\n", dropped);
+  if (dropped && log_) log_->Message(LogKind::Input, "Discarding %zu bytes.\n", dropped);
   changed_.notify_all();
   return kError_NoErr;
 }
 
-int PullBuffer::getReadIndex(size_t* out) {
+int PullBuffer::GetReadIndex(size_t* out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!waitFor(lock, [this] { return !readOpen_; })) return kError_Interrupt;
+  if (!WaitFor(lock, [this] { return !readOpen_; })) return kError_Interrupt;
   *out = readIndex_;
   return kError_NoErr;
 }
 
-int PullBuffer::getWriteIndex(size_t* out) {
+int PullBuffer::GetWriteIndex(size_t* out) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!waitFor(lock, [this] { return !writeOpen_; })) return kError_Interrupt;
+  if (!WaitFor(lock, [this] { return !writeOpen_; })) return kError_Interrupt;
   *out = writeIndex_;
   return kError_NoErr;
 }
 
-size_t PullBuffer::readIndexNow() const {
+size_t PullBuffer::ReadIndexNow() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return readIndex_;
 }
 
-void PullBuffer::setEndOfStream(bool eos) {
+void PullBuffer::SetEndOfStream(bool eos) {
   std::lock_guard<std::mutex> lock(mutex_);
   endOfStream_ = eos;
 }
 
-bool PullBuffer::endOfStream() const {
+bool PullBuffer::EndOfStream() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return endOfStream_;
 }
 
-void PullBuffer::setExit() {
+void PullBuffer::SetExit() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     exit_ = true;
@@ -192,27 +192,27 @@ void PullBuffer::setExit() {
   changed_.notify_all();
 }
 
-bool PullBuffer::exiting() const {
+bool PullBuffer::Exiting() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return exit_;
 }
 
-int PullBuffer::percentFull() const {
+int PullBuffer::PercentFull() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(bytes_ * 100 / ringSize_);
 }
 
-size_t PullBuffer::bytesInBuffer() const {
+size_t PullBuffer::BytesInBuffer() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return bytes_;
 }
 
-size_t PullBuffer::ringSize() const {
+size_t PullBuffer::RingSize() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return ringSize_;
 }
 
-size_t PullBuffer::overflowSize() const {
+size_t PullBuffer::OverflowSize() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return overflowSize_;
 }

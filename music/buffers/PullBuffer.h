@@ -19,38 +19,38 @@ class PullBuffer {
   PullBuffer(const PullBuffer&) = delete;
   PullBuffer& operator=(const PullBuffer&) = delete;
 
-  int beginWrite(uint8_t** out, size_t n);
-  int endWrite(size_t n);
-  virtual int beginRead(uint8_t** out, size_t n);
-  int endRead(size_t n);
-  int resize(size_t ringSize, size_t overflowSize);
-  virtual int clear();
-  int discard();
+  int BeginWrite(uint8_t** out, size_t n);
+  int EndWrite(size_t n);
+  virtual int BeginRead(uint8_t** out, size_t n);
+  int EndRead(size_t n);
+  int Resize(size_t ringSize, size_t overflowSize);
+  virtual int Clear();
+  int Discard();
 
   // Wait until the side's reservation is closed; 28 (via *out untouched) on exit.
-  int getReadIndex(size_t* out);
-  int getWriteIndex(size_t* out);
+  int GetReadIndex(size_t* out);
+  int GetWriteIndex(size_t* out);
 
-  void setEndOfStream(bool eos);
-  bool endOfStream() const;
+  void SetEndOfStream(bool eos);
+  bool EndOfStream() const;
   // Makes every waiting and later call return 28.
-  void setExit();
-  bool exiting() const;
+  void SetExit();
+  bool Exiting() const;
 
-  int percentFull() const;
-  size_t bytesInBuffer() const;
-  size_t ringSize() const;
-  size_t overflowSize() const;
+  int PercentFull() const;
+  size_t BytesInBuffer() const;
+  size_t RingSize() const;
+  size_t OverflowSize() const;
 
  protected:
-  int plainBeginRead(uint8_t** out, size_t n);
+  int PlainBeginRead(uint8_t** out, size_t n);
   // Reads the read index under the buffer mutex (the caller is the reader).
-  size_t readIndexNow() const;
+  size_t ReadIndexNow() const;
 
  private:
   // Waits (releasing the mutex) until pred is true or exit is set. Returns false on exit.
   template <typename Pred>
-  bool waitFor(std::unique_lock<std::mutex>& lock, Pred pred);
+  bool WaitFor(std::unique_lock<std::mutex>& lock, Pred pred);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -28,7 +28,7 @@ static_assert((kFixedFields + MusicConfig::kMaxSelected) * 4 + kListReferenceByt
 bool LoadList(record::Reader& r, StringList* list) {
   record::Bytes child = r.Child();
   size_t consumed = 0;
-  return list->load(child.data, child.size, &consumed);
+  return list->Load(child.data, child.size, &consumed);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ void MusicConfig::Save(record::Writer& w) const {
   for (int32_t v : fixed) w.I32(v);
   for (int32_t v : selected) w.I32(v);
   w.Zeros(kListReferenceBytes);
-  const std::vector<uint8_t> fileRecord = files.save();
-  const std::vector<uint8_t> directoryRecord = directories.save();
+  const std::vector<uint8_t> fileRecord = files.Save();
+  const std::vector<uint8_t> directoryRecord = directories.Save();
   w.Raw(fileRecord.data(), fileRecord.size());
   w.Raw(directoryRecord.data(), directoryRecord.size());
   w.End(start);

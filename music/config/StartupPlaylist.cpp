@@ -60,8 +60,8 @@ std::vector<std::string> BuildStartupPlaylist(const MusicConfig& config, const P
   if (mode == int(PlaylistMode::kRandom)) mode = (sources.random() & 7) + 1;
 
   std::vector<std::string> directories;
-  for (int i = 0; i < config.directories.count() && i < kMaxPlaylistDirectories; ++i)
-    directories.push_back(os::NativePath(config.directories.at(i)));
+  for (int i = 0; i < config.directories.Count() && i < kMaxPlaylistDirectories; ++i)
+    directories.push_back(os::NativePath(config.directories.At(i)));
   const int n = static_cast<int>(directories.size());
   if (n == 0 || n == kMaxPlaylistDirectories) mode = int(PlaylistMode::kFileList);
 
@@ -89,7 +89,7 @@ std::vector<std::string> BuildStartupPlaylist(const MusicConfig& config, const P
   const bool withFileList = mode == int(PlaylistMode::kFileList) || mode == int(PlaylistMode::kAllFilesRandomly) ||
                             mode < 0 || mode >= kPlaylistModeCount;
   if (withFileList)
-    for (int i = 0; i < config.files.count(); ++i) offer(os::NativePath(config.files.at(i)));
+    for (int i = 0; i < config.files.Count(); ++i) offer(os::NativePath(config.files.At(i)));
 
   const int count = static_cast<int>(candidates.size());
   const int keep = std::clamp(config.maximumFiles, 0, count);

@@ -22,17 +22,17 @@ std::string Row(int number, const std::string& text) {
 // selected.
 void MoveRow(StringList& list, dialog::Dialog& d, int control, int from, int to) {
   if (from == to) return;
-  list.move(from, to);
+  list.Move(from, to);
   for (int r = std::min(from, to); r <= std::max(from, to); ++r) {
     d.DeleteListItem(control, r);
-    d.InsertListItem(control, r, list.rowText(r));
+    d.InsertListItem(control, r, list.RowText(r));
   }
   d.SetListSelected(control, to, true);
 }
 
 std::vector<int> Selection(const StringList& list, const dialog::Dialog& d, int control) {
   std::vector<int> s = d.ListSelection(control, kMaxSelected);
-  s.erase(std::remove_if(s.begin(), s.end(), [&](int r) { return r < 0 || r >= list.count(); }), s.end());
+  s.erase(std::remove_if(s.begin(), s.end(), [&](int r) { return r < 0 || r >= list.Count(); }), s.end());
   return s;
 }
 
@@ -50,15 +50,15 @@ os::OpenFileRequest SettingsAudioFileRequest() {
 }
 
 void FillListBox(const StringList& list, dialog::Dialog& d, int control) {
-  for (int i = 0; i < list.count(); ++i) d.AddListItem(control, list.rowText(i));
+  for (int i = 0; i < list.Count(); ++i) d.AddListItem(control, list.RowText(i));
 }
 
 void AddFiles(StringList& list, dialog::Dialog& d, int control, os::WindowSystem& windows) {
   const std::vector<std::string> files = windows.ChooseFilesToOpen(d.Handle(), SettingsAudioFileRequest());
   int last = -1;
   for (const std::string& file : files) {
-    list.add(file);
-    last = d.AddListItem(control, list.rowText(list.count() - 1));
+    list.Add(file);
+    last = d.AddListItem(control, list.RowText(list.Count() - 1));
   }
   if (last >= 0) d.SetListTopRow(control, last);
 }
@@ -66,14 +66,14 @@ void AddFiles(StringList& list, dialog::Dialog& d, int control, os::WindowSystem
 void AddFolder(StringList& list, dialog::Dialog& d, int control, dialog::DialogHost& host) {
   std::string folder = AudioChooserFolder();
   if (!host.ChooseFolder(d.Handle(), "select directory", &folder) || folder.empty()) return;
-  list.add(folder);
-  d.SetListTopRow(control, d.AddListItem(control, list.rowText(list.count() - 1)));
+  list.Add(folder);
+  d.SetListTopRow(control, d.AddListItem(control, list.RowText(list.Count() - 1)));
 }
 
 void AddWithComboRow(StringList& list, dialog::Dialog& d, int control, const std::string& text) {
   if (text.empty()) return;
-  list.add(text);
-  const int index = list.count() - 1;
+  list.Add(text);
+  const int index = list.Count() - 1;
   const int row = d.AddComboItem(control, Row(index + 1, text));
   d.SetComboItemData(control, row, index);
 }
@@ -81,7 +81,7 @@ void AddWithComboRow(StringList& list, dialog::Dialog& d, int control, const std
 void FillCombo(const StringList& list, dialog::Dialog& d, int control) {
   d.ResetCombo(control);
   d.AddComboItem(control, Row(0, "random"));
-  for (int i = 0; i < list.count(); ++i) d.AddComboItem(control, Row(i + 1, list.at(i)));
+  for (int i = 0; i < list.Count(); ++i) d.AddComboItem(control, Row(i + 1, list.At(i)));
 }
 
 void MoveSelectedToTop(StringList& list, dialog::Dialog& d, int control) {
@@ -98,14 +98,14 @@ void MoveSelectedUp(StringList& list, dialog::Dialog& d, int control) {
 
 void MoveSelectedDown(StringList& list, dialog::Dialog& d, int control) {
   const std::vector<int> s = Selection(list, d, control);
-  const int n = static_cast<int>(s.size()), count = list.count();
+  const int n = static_cast<int>(s.size()), count = list.Count();
   for (int i = n - 1; i >= 0; --i)
     if (s[size_t(i)] < i + count - n) MoveRow(list, d, control, s[size_t(i)], s[size_t(i)] + 1);
 }
 
 void MoveSelectedToBottom(StringList& list, dialog::Dialog& d, int control) {
   const std::vector<int> s = Selection(list, d, control);
-  const int n = static_cast<int>(s.size()), count = list.count();
+  const int n = static_cast<int>(s.size()), count = list.Count();
   for (int i = n - 1; i >= 0; --i)
     if (s[size_t(i)] < i + count - n) MoveRow(list, d, control, s[size_t(i)], i + count - n);
 }
@@ -116,14 +116,14 @@ void RemoveSelected(StringList& list, dialog::Dialog& d, int control) {
   MoveSelectedToBottom(list, d, control);
   const int n = static_cast<int>(s.size());
   for (int k = 0; k < n; ++k) {
-    d.DeleteListItem(control, list.count() - 1);
-    list.removeAt(list.count() - 1);
+    d.DeleteListItem(control, list.Count() - 1);
+    list.RemoveAt(list.Count() - 1);
   }
   d.SetListTopRow(control, s[0]);
 }
 
 void RemoveAll(StringList& list, dialog::Dialog& d, int control) {
-  list.removeAll();
+  list.RemoveAll();
   d.ResetList(control);
 }
 

@@ -24,30 +24,30 @@ struct FrameHeaderInfo {
 
 // Splits the 4 bytes at b into fields. Returns false (and sync 0) when b does not start
 // with a sync or a field holds a reserved value (layer 0, bit-rate 15, sample rate 3).
-bool parseHeaderBytes(const uint8_t* b, FrameHeaderInfo& out);
+bool ParseHeaderBytes(const uint8_t* b, FrameHeaderInfo& out);
 
 // 1, 2 or 3 (layer code 1 is Layer III); 0 for the reserved code.
-int layerNumber(const FrameHeaderInfo& h);
+int LayerNumber(const FrameHeaderInfo& h);
 // Sample rate in Hz (halved for MPEG 2.5); 0 when reserved.
-int sampleRateHz(const FrameHeaderInfo& h);
+int SampleRateHz(const FrameHeaderInfo& h);
 // Bit rate in bits per second from the index; 0 for free format or reserved.
-int bitrateBps(const FrameHeaderInfo& h);
+int BitrateBps(const FrameHeaderInfo& h);
 // 384 (Layer I), 1152 (Layer II, MPEG-1 Layer III), 576 (MPEG-2/2.5 Layer III).
-int samplesPerFrame(const FrameHeaderInfo& h);
-int channelCount(const FrameHeaderInfo& h);
+int SamplesPerFrame(const FrameHeaderInfo& h);
+int ChannelCount(const FrameHeaderInfo& h);
 // 1 MPEG-1, 2 MPEG-2, 3 MPEG 2.5.
-int mpegVersion(const FrameHeaderInfo& h);
+int MpegVersion(const FrameHeaderInfo& h);
 // Bytes of one padding slot: 4 for Layer I, 1 otherwise.
-int paddingBytes(const FrameHeaderInfo& h);
+int PaddingBytes(const FrameHeaderInfo& h);
 // Frame size in bytes without padding for a given bit rate (bits per second); 0 when unknown.
-int frameSizeFor(const FrameHeaderInfo& h, int bitrate);
+int FrameSizeFor(const FrameHeaderInfo& h, int bitrate);
 // Bit rate that gives a frame of size bytes (without padding); used for free format.
-int bitrateForFrameSize(const FrameHeaderInfo& h, int size);
+int BitrateForFrameSize(const FrameHeaderInfo& h, int size);
 // Layer III side information bytes (17/32 MPEG-1, 9/17 MPEG-2/2.5).
-int sideInfoBytes(const FrameHeaderInfo& h);
+int SideInfoBytes(const FrameHeaderInfo& h);
 
 // True when two headers belong to the same stream format (version, layer, sample rate,
 // channel count); the mode may still switch between stereo and joint stereo.
-bool sameStreamFormat(const FrameHeaderInfo& a, const FrameHeaderInfo& b);
+bool SameStreamFormat(const FrameHeaderInfo& a, const FrameHeaderInfo& b);
 
 }  // namespace veldaris::mpeg

@@ -30,12 +30,12 @@ struct HeaderParse {
 // when no usable header is found). Free format: the size is found by looking, from offset 24
 // up to 2000 bytes (at most 10000 bytes examined), for the next place where the first two
 // header bytes repeat with further frames following at that spacing.
-HeaderParse parseHeader(const uint8_t* buf, size_t len);
+HeaderParse ParseHeader(const uint8_t* buf, size_t len);
 
 // The frame search of the decoding stage: in a window of 1441 bytes, finds i in 0..1439 where
 // byte i + 1 is 0xFF and byte i + 2 has the upper nibble 0xF or 0xE, and returns i + 1 (the
 // number of bytes to drop so that the candidate sync comes first). Returns -1 when none.
-int findFrameSyncAdvance(const uint8_t* buf, size_t len);
+int FindFrameSyncAdvance(const uint8_t* buf, size_t len);
 
 // The header search walk over one window (the stage reads 4323 bytes): three consecutive
 // consistent headers starting at buf[0] (after the parse's own skipping). On success gives the
@@ -57,20 +57,20 @@ struct SyncRules {
   // The stage also insists on one channel mode (no stereo/joint stereo switches).
   bool requireSameMode = true;
 };
-std::optional<StreamSync> findThreeHeaders(const uint8_t* buf, size_t len, const SyncRules& rules = {});
+std::optional<StreamSync> FindThreeHeaders(const uint8_t* buf, size_t len, const SyncRules& rules = {});
 
 // Convenience for tools: repeatedly applies findThreeHeaders to windows of windowSize bytes,
 // advancing by the frame search after each failed attempt, at most maxAttempts times (the
 // stage uses 32 attempts of 4323 bytes). firstFrameOffset is absolute in buf.
-std::optional<StreamSync> synchroniseStream(const uint8_t* buf, size_t len, int maxAttempts = 32,
+std::optional<StreamSync> SynchroniseStream(const uint8_t* buf, size_t len, int maxAttempts = 32,
                                             const SyncRules& rules = {}, size_t windowSize = 4323);
 // The same walk over input fetched in pieces: fetch(pos, want, available) returns the bytes
 // from pos on, at least min(want, len - pos) of them (fewer only when reading failed).
 using ByteFetch = std::function<const uint8_t*(size_t pos, size_t want, size_t& available)>;
-std::optional<StreamSync> synchroniseStream(const ByteFetch& fetch, size_t len, int maxAttempts = 32,
+std::optional<StreamSync> SynchroniseStream(const ByteFetch& fetch, size_t len, int maxAttempts = 32,
                                             const SyncRules& rules = {}, size_t windowSize = 4323);
 
 // Size of an ID3v2 tag at buf (header + body + footer), or 0 when there is none.
-size_t id3v2TagSize(const uint8_t* buf, size_t len);
+size_t Id3v2TagSize(const uint8_t* buf, size_t len);
 
 }  // namespace veldaris::mpeg

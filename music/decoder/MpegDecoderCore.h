@@ -46,23 +46,23 @@ class MpegDecoderCore {
   // Prepares for a stream whose first header is `header`; frameSize is the size without
   // padding (required for free format, where it cannot be computed). Resets all history
   // (bit reservoir, overlap, synthesis). Returns false for unsupported settings or headers.
-  bool init(const FrameHeaderInfo& header, int frameSize, const DecoderSettings& settings = {});
+  bool Init(const FrameHeaderInfo& header, int frameSize, const DecoderSettings& settings = {});
 
-  DecoderInfo info() const;
+  DecoderInfo Info() const;
 
   // Decodes the frame at in[0] (at most inSize bytes are read) into out, which must hold
   // kMaxOutputBytes. Frames of another format than the one given to init (version, layer,
   // sample rate, channel count), damaged headers, short input and CRC mismatches give
   // bytesUsed 0.
-  DecodeResult decodeFrame(const uint8_t* in, size_t inSize, int16_t* out);
+  DecodeResult DecodeFrame(const uint8_t* in, size_t inSize, int16_t* out);
 
   // Layer III two-channel output feeds this ring (nullptr: no spectrum).
-  void setSpectrumRing(SpectrumRing* ring);
+  void SetSpectrumRing(SpectrumRing* ring);
 
   // 32-band gains applied to the subband samples before synthesis when enabled (off by default).
-  void setEqualizerGains(const std::array<float, 32>& gains);
-  void setEqualizerEnabled(bool on);
-  bool equalizerEnabled() const;
+  void SetEqualizerGains(const std::array<float, 32>& gains);
+  void SetEqualizerEnabled(bool on);
+  bool EqualizerEnabled() const;
 
   struct State;
 

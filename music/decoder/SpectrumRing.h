@@ -18,21 +18,21 @@ struct SpectrumRing {
   alignas(16) float values[kRows][kValues] = {};
   int rowIndex = 0;  // the row the decoder fills next, 0..511
 
-  int writeIndex() const { return std::atomic_ref<int>(const_cast<int&>(rowIndex)).load(std::memory_order_relaxed); }
-  float value(int row, int j) const {
+  int WriteIndex() const { return std::atomic_ref<int>(const_cast<int&>(rowIndex)).load(std::memory_order_relaxed); }
+  float Value(int row, int j) const {
     return std::atomic_ref<float>(const_cast<float&>(values[row][j])).load(std::memory_order_relaxed);
   }
   // Writer side (decoder): stores one channel's 32 values of the current row.
-  void storeHalf(int channel, const float* sums32) {
+  void StoreHalf(int channel, const float* sums32) {
     const int row = std::atomic_ref<int>(rowIndex).load(std::memory_order_relaxed);
     for (int j = 0; j < 32; ++j)
       std::atomic_ref<float>(values[row][channel * 32 + j]).store(sums32[j], std::memory_order_relaxed);
   }
-  void advance() {
+  void Advance() {
     std::atomic_ref<int> idx(rowIndex);
     idx.store((idx.load(std::memory_order_relaxed) + 1) % kRows, std::memory_order_release);
   }
-  void clear() {
+  void Clear() {
     for (auto& row : values)
       for (float& v : row) std::atomic_ref<float>(v).store(0.0f, std::memory_order_relaxed);
     std::atomic_ref<int>(rowIndex).store(0, std::memory_order_relaxed);

@@ -33,11 +33,11 @@ constexpr int32_t kLayerThreeDecoderDelay = 529;
 // Reads the tag from a frame that starts at frame[0] (its 4 header bytes included).
 // The tag sits at byte 36 (MPEG-1 stereo), 21 (MPEG-1 mono, MPEG-2 stereo) or 13
 // (MPEG-2 mono). Both "Xing" and "Info" are accepted. Bounds-checked against size.
-std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size);
+std::optional<XingHeader> ReadXingHeader(const uint8_t* frame, size_t size);
 
 // Byte position of frame number `frame` of `frameCount`, interpolated from the table of
 // contents (stream length in bytes). Without a table: frame * frameSize.
-int64_t xingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount, int64_t streamLength,
+int64_t XingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount, int64_t streamLength,
                          int frameSize);
 
 }  // namespace veldaris::mpeg

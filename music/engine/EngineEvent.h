@@ -120,14 +120,14 @@ struct PlaylistItemEvent : EngineEvent {
 class EventTarget {
  public:
   virtual ~EventTarget() = default;
-  virtual int acceptEvent(std::unique_ptr<EngineEvent> event) = 0;
+  virtual int AcceptEvent(std::unique_ptr<EngineEvent> event) = 0;
 };
 
 // Sees events that stay with their sender (the controller listening to the player).
 class EventListener {
  public:
   virtual ~EventListener() = default;
-  virtual void onEvent(const EngineEvent& event) = 0;
+  virtual void OnEvent(const EngineEvent& event) = 0;
 };
 
 }  // namespace music

@@ -4,18 +4,18 @@
 
 namespace music {
 
-void EngineLog::attach(Sink sink, unsigned kindMask) {
+void EngineLog::Attach(Sink sink, unsigned kindMask) {
   std::lock_guard<std::mutex> lock(mutex_);
   sink_ = std::move(sink);
   mask_ = kindMask;
 }
 
-bool EngineLog::isOpen() const {
+bool EngineLog::IsOpen() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<bool>(sink_);
 }
 
-const char* EngineLog::kindName(LogKind kind) {
+const char* EngineLog::KindName(LogKind kind) {
   switch (kind) {
     case LogKind::Main:
       return "Main";
@@ -31,7 +31,7 @@ const char* EngineLog::kindName(LogKind kind) {
   return "Main";
 }
 
-void EngineLog::error(const char* format, ...) {
+void EngineLog::Error(const char* format, ...) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!sink_) return;
   char text[2048];
@@ -42,7 +42,7 @@ void EngineLog::error(const char* format, ...) {
   sink_(std::string("Error: ") + text);
 }
 
-void EngineLog::message(LogKind kind, const char* format, ...) {
+void EngineLog::Message(LogKind kind, const char* format, ...) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!sink_ || !(mask_ & (1u << static_cast<unsigned>(kind)))) return;
   char text[2048];
@@ -50,7 +50,7 @@ void EngineLog::message(LogKind kind, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  sink_(std::string(kindName(kind)) + ": " + text);
+  sink_(std::string(KindName(kind)) + ": " + text);
 }
 
 }  // namespace music

@@ -15,15 +15,15 @@ class EngineLog {
   using Sink = std::function<void(const std::string& line)>;
   explicit EngineLog(std::string fileName = "tolvanemp3.log") : fileName_(std::move(fileName)) {}
 
-  const std::string& fileName() const { return fileName_; }
+  const std::string& FileName() const { return fileName_; }
   // Routes lines to sink and enables the kinds in mask (bit n = kind n).
-  void attach(Sink sink, unsigned kindMask);
-  bool isOpen() const;
+  void Attach(Sink sink, unsigned kindMask);
+  bool IsOpen() const;
 
-  void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  void message(LogKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Message(LogKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-  static const char* kindName(LogKind kind);
+  static const char* KindName(LogKind kind);
 
  private:
   std::string fileName_;

@@ -12,9 +12,9 @@ namespace {
 constexpr int kValues[7] = {-15, -2, -1, 0, 1, 2, 15};
 }
 
-EngineThread::~EngineThread() { join(); }
+EngineThread::~EngineThread() { Join(); }
 
-bool EngineThread::create(std::function<void()> body, const char* name) {
+bool EngineThread::Create(std::function<void()> body, const char* name) {
   if (thread_.joinable()) return false;
   try {
     thread_ = std::thread([body = std::move(body), name] {
@@ -29,18 +29,18 @@ bool EngineThread::create(std::function<void()> body, const char* name) {
   return true;
 }
 
-void EngineThread::join() {
+void EngineThread::Join() {
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
-void EngineThread::setCurrentPriority(int index) {
+void EngineThread::SetCurrentPriority(int index) {
   index = std::clamp(index, 0, 6);
   os::SetCurrentThreadPriority(static_cast<os::ThreadPriority>(index));
 }
 
-int EngineThread::priorityValue(int index) { return kValues[std::clamp(index, 0, 6)]; }
+int EngineThread::PriorityValue(int index) { return kValues[std::clamp(index, 0, 6)]; }
 
-int EngineThread::priorityIndex(int value) {
+int EngineThread::PriorityIndex(int value) {
   for (int i = 0; i < 7; ++i)
     if (kValues[i] == value) return i;
   return value;

@@ -13,20 +13,20 @@ class EngineThread {
   EngineThread& operator=(const EngineThread&) = delete;
 
   // name: shown by system tools (at most 15 characters).
-  bool create(std::function<void()> body, const char* name = nullptr);
-  void join();
-  bool joinable() const { return thread_.joinable(); }
+  bool Create(std::function<void()> body, const char* name = nullptr);
+  void Join();
+  bool Joinable() const { return thread_.joinable(); }
   // A thread cannot be killed, suspended or resumed from outside on this system; these report
   // failure and the engine never relies on them.
-  bool terminate() { return false; }
-  bool suspend() { return false; }
-  bool resume() { return false; }
+  bool Terminate() { return false; }
+  bool Suspend() { return false; }
+  bool Resume() { return false; }
 
   // Index 0..6: idle, lowest, below normal, normal, above normal, highest, time critical.
   // Applies to the calling thread; an index outside the table is clamped into it.
-  static void setCurrentPriority(int index);
-  static int priorityValue(int index);  // -15, -2, -1, 0, 1, 2, 15
-  static int priorityIndex(int value);  // back to the index, or the value itself when unknown
+  static void SetCurrentPriority(int index);
+  static int PriorityValue(int index);  // -15, -2, -1, 0, 1, 2, 15
+  static int PriorityIndex(int value);  // back to the index, or the value itself when unknown
 
  private:
   std::thread thread_;

@@ -44,7 +44,7 @@ MusicPreferences::MusicPreferences(const std::string& productName, std::string c
   } else {
     hasKey_ = reg.CreateKey(kRoot, base) && reg.CreateKey(kRoot, product) && reg.CreateKey(kRoot, keyPath_);
   }
-  if (hasKey_) writeDefaults(cwd, existed);
+  if (hasKey_) WriteDefaults(cwd, existed);
 }
 
 MusicPreferences::MusicPreferences(const std::string& productName, const std::string& subKey, bool) {
@@ -52,29 +52,29 @@ MusicPreferences::MusicPreferences(const std::string& productName, const std::st
   hasKey_ = os::Registry().KeyExists(kRoot, keyPath_) || os::Registry().CreateKey(kRoot, keyPath_);
 }
 
-void MusicPreferences::setDefault(const char* key, const std::string& value) {
+void MusicPreferences::SetDefault(const char* key, const std::string& value) {
   std::string current;
-  if (getString(key, &current) == kError_NoPrefValue) setString(key, value.c_str());
+  if (GetString(key, &current) == kError_NoPrefValue) SetString(key, value.c_str());
 }
 
-void MusicPreferences::writeDefaults(const std::string& cwd, bool existed) {
+void MusicPreferences::WriteDefaults(const std::string& cwd, bool existed) {
   if (existed) {
     // A copy of the program started from a new folder takes that folder over.
     std::string install;
-    getString("InstallDirectory", &install);
+    GetString("InstallDirectory", &install);
     if (os::FileExists(cwd + "\\corvel.exe") && cwd != install) {
-      setString("InstallDirectory", cwd.c_str());
-      setString("DatabaseDirectory", (cwd + "\\db").c_str());
+      SetString("InstallDirectory", cwd.c_str());
+      SetString("DatabaseDirectory", (cwd + "\\db").c_str());
     }
   }
-  setDefault("InstallDirectory", cwd);
-  setDefault("SaveMusicDirectory", cwd + "\\mmp");
-  setDefault("DatabaseDirectory", cwd + "\\mdb");
-  setDefault("UI", "corvel.ui");
-  setDefault("PMO", "soundcard.pmo");
-  setDefault("OpenSaveDirectory", cwd);
-  setDefault("StayOnTop", "false");
-  setDefault("LiveInTray", "false");
+  SetDefault("InstallDirectory", cwd);
+  SetDefault("SaveMusicDirectory", cwd + "\\mmp");
+  SetDefault("DatabaseDirectory", cwd + "\\mdb");
+  SetDefault("UI", "corvel.ui");
+  SetDefault("PMO", "soundcard.pmo");
+  SetDefault("OpenSaveDirectory", cwd);
+  SetDefault("StayOnTop", "false");
+  SetDefault("LiveInTray", "false");
 
   static const struct {
     const char* key;
@@ -127,21 +127,21 @@ void MusicPreferences::writeDefaults(const std::string& cwd, bool existed) {
   for (const auto& d : kDefaults) {
     // Typed values whose text does not parse count as missing and are rewritten.
     std::string current;
-    int r = getString(d.key, &current);
+    int r = GetString(d.key, &current);
     if (r == kError_NoErr) {
       int32_t i;
       bool b;
       const bool isInt = ParseInteger(d.value, &i);
       const bool isBool = !isInt && (EqualsNoCase(d.value, "true") || EqualsNoCase(d.value, "false"));
-      if (isInt && getInteger(d.key, &i) == kError_NoErr) continue;
-      if (isBool && getBoolean(d.key, &b) == kError_NoErr) continue;
+      if (isInt && GetInteger(d.key, &i) == kError_NoErr) continue;
+      if (isBool && GetBoolean(d.key, &b) == kError_NoErr) continue;
       if (!isInt && !isBool) continue;
     }
-    setString(d.key, d.value);
+    SetString(d.key, d.value);
   }
 }
 
-int MusicPreferences::getString(const char* key, std::string* out) const {
+int MusicPreferences::GetString(const char* key, std::string* out) const {
   if (!hasKey_) return kError_NoPrefs;
   if (!key || !out) return kError_InvalidParam;
   os::RegistryValue value;
@@ -154,11 +154,11 @@ int MusicPreferences::getString(const char* key, std::string* out) const {
   return kError_NoErr;
 }
 
-int MusicPreferences::getString(const char* key, char* buffer, uint32_t* length) const {
+int MusicPreferences::GetString(const char* key, char* buffer, uint32_t* length) const {
   if (!hasKey_) return kError_NoPrefs;
   if (!key || !buffer || !length) return kError_InvalidParam;
   std::string text;
-  const int r = getString(key, &text);
+  const int r = GetString(key, &text);
   if (r != kError_NoErr) return r;
   if (text.size() + 1 > *length) {
     *length = static_cast<uint32_t>(text.size() + 1);
@@ -169,15 +169,15 @@ int MusicPreferences::getString(const char* key, char* buffer, uint32_t* length)
   return kError_NoErr;
 }
 
-int MusicPreferences::setString(const char* key, const char* text) {
+int MusicPreferences::SetString(const char* key, const char* text) {
   if (!hasKey_) return kError_NoPrefs;
   if (!key || !text) return kError_InvalidParam;
   return os::RegSetString(kRoot, keyPath_, key, text) ? kError_NoErr : kError_UnknownErr;
 }
 
-int MusicPreferences::getBoolean(const char* key, bool* out) const {
+int MusicPreferences::GetBoolean(const char* key, bool* out) const {
   std::string text;
-  const int r = getString(key, &text);
+  const int r = GetString(key, &text);
   if (r != kError_NoErr) return r;
   if (EqualsNoCase(text, "true")) {
     *out = true;
@@ -189,33 +189,33 @@ int MusicPreferences::getBoolean(const char* key, bool* out) const {
   return kError_NoErr;
 }
 
-int MusicPreferences::setBoolean(const char* key, bool value) { return setString(key, value ? "true" : "false"); }
+int MusicPreferences::SetBoolean(const char* key, bool value) { return SetString(key, value ? "true" : "false"); }
 
-int MusicPreferences::getInteger(const char* key, int32_t* out) const {
+int MusicPreferences::GetInteger(const char* key, int32_t* out) const {
   std::string text;
-  const int r = getString(key, &text);
+  const int r = GetString(key, &text);
   if (r != kError_NoErr) return r;
   return ParseInteger(text, out) ? kError_NoErr : kError_NoPrefValue;
 }
 
-int MusicPreferences::setInteger(const char* key, int32_t value) {
-  return setString(key, std::to_string(value).c_str());
+int MusicPreferences::SetInteger(const char* key, int32_t value) {
+  return SetString(key, std::to_string(value).c_str());
 }
 
-int MusicPreferences::firstLibDir(std::string* out) const { return getString("InstallDirectory", out); }
-int MusicPreferences::nextLibDir(std::string*) const { return kError_NoMoreLibDirs; }
+int MusicPreferences::FirstLibDir(std::string* out) const { return GetString("InstallDirectory", out); }
+int MusicPreferences::NextLibDir(std::string*) const { return kError_NoMoreLibDirs; }
 
 namespace {
 int32_t ReadOr(const MusicPreferences& p, const char* key, int32_t fallback) {
   int32_t v;
-  return p.getInteger(key, &v) == kError_NoErr ? v : fallback;
+  return p.GetInteger(key, &v) == kError_NoErr ? v : fallback;
 }
 }  // namespace
 
-int32_t MusicPreferences::inputBufferSizeKb() const { return ReadOr(*this, "InputBufferSize", 64); }
-int32_t MusicPreferences::outputBufferSizeKb() const { return ReadOr(*this, "OutputBufferSize", 512); }
-int32_t MusicPreferences::streamBufferInterval() const { return ReadOr(*this, "StreamBufferInterval", 3); }
-int32_t MusicPreferences::decoderThreadPriority() const { return ReadOr(*this, "DecoderThreadPriority", 5); }
-int32_t MusicPreferences::preBufferMs() const { return ReadOr(*this, "PreBuffer", 0); }
+int32_t MusicPreferences::InputBufferSizeKb() const { return ReadOr(*this, "InputBufferSize", 64); }
+int32_t MusicPreferences::OutputBufferSizeKb() const { return ReadOr(*this, "OutputBufferSize", 512); }
+int32_t MusicPreferences::StreamBufferInterval() const { return ReadOr(*this, "StreamBufferInterval", 3); }
+int32_t MusicPreferences::DecoderThreadPriority() const { return ReadOr(*this, "DecoderThreadPriority", 5); }
+int32_t MusicPreferences::PreBufferMs() const { return ReadOr(*this, "PreBuffer", 0); }
 
 }  // namespace music

@@ -14,38 +14,38 @@ class MusicPreferences {
   // Opens (creating when needed) a subkey of the product key; writes no defaults.
   MusicPreferences(const std::string& productName, const std::string& subKey, bool);
 
-  bool hasKey() const { return hasKey_; }
-  const std::string& keyPath() const { return keyPath_; }
+  bool HasKey() const { return hasKey_; }
+  const std::string& KeyPath() const { return keyPath_; }
 
   // *length: in = buffer size, out = bytes needed including the NUL when 7 is returned.
-  int getString(const char* key, char* buffer, uint32_t* length) const;
-  int getString(const char* key, std::string* out) const;
-  int setString(const char* key, const char* text);
-  int getBoolean(const char* key, bool* out) const;
-  int setBoolean(const char* key, bool value);
-  int getInteger(const char* key, int32_t* out) const;
-  int setInteger(const char* key, int32_t value);
+  int GetString(const char* key, char* buffer, uint32_t* length) const;
+  int GetString(const char* key, std::string* out) const;
+  int SetString(const char* key, const char* text);
+  int GetBoolean(const char* key, bool* out) const;
+  int SetBoolean(const char* key, bool value);
+  int GetInteger(const char* key, int32_t* out) const;
+  int SetInteger(const char* key, int32_t value);
 
-  int firstLibDir(std::string* out) const;
-  int nextLibDir(std::string* out) const;
+  int FirstLibDir(std::string* out) const;
+  int NextLibDir(std::string* out) const;
 
   // The values the engine reads, with the fallbacks used when a read fails.
-  int32_t inputBufferSizeKb() const;      // default 64
-  int32_t outputBufferSizeKb() const;     // default 512
-  int32_t streamBufferInterval() const;   // default 3
-  int32_t decoderThreadPriority() const;  // default 5
-  int32_t preBufferMs() const;            // default 0
-  int getPlaylistRepeat(int32_t* out) const { return getInteger("PlaylistRepeat", out); }
-  int setPlaylistRepeat(int32_t value) { return setInteger("PlaylistRepeat", value); }
-  int getPlaylistShuffle(bool* out) const { return getBoolean("PlaylistShuffle", out); }
-  int setPlaylistShuffle(bool value) { return setBoolean("PlaylistShuffle", value); }
-  int getInstallDirectory(std::string* out) const { return getString("InstallDirectory", out); }
-  int getDatabaseDirectory(std::string* out) const { return getString("DatabaseDirectory", out); }
-  int getSaveMusicDirectory(std::string* out) const { return getString("SaveMusicDirectory", out); }
+  int32_t InputBufferSizeKb() const;      // default 64
+  int32_t OutputBufferSizeKb() const;     // default 512
+  int32_t StreamBufferInterval() const;   // default 3
+  int32_t DecoderThreadPriority() const;  // default 5
+  int32_t PreBufferMs() const;            // default 0
+  int GetPlaylistRepeat(int32_t* out) const { return GetInteger("PlaylistRepeat", out); }
+  int SetPlaylistRepeat(int32_t value) { return SetInteger("PlaylistRepeat", value); }
+  int GetPlaylistShuffle(bool* out) const { return GetBoolean("PlaylistShuffle", out); }
+  int SetPlaylistShuffle(bool value) { return SetBoolean("PlaylistShuffle", value); }
+  int GetInstallDirectory(std::string* out) const { return GetString("InstallDirectory", out); }
+  int GetDatabaseDirectory(std::string* out) const { return GetString("DatabaseDirectory", out); }
+  int GetSaveMusicDirectory(std::string* out) const { return GetString("SaveMusicDirectory", out); }
 
  private:
-  void writeDefaults(const std::string& cwd, bool existed);
-  void setDefault(const char* key, const std::string& value);
+  void WriteDefaults(const std::string& cwd, bool existed);
+  void SetDefault(const char* key, const std::string& value);
 
   std::string keyPath_;
   bool hasKey_ = false;

@@ -10,7 +10,7 @@ namespace music {
 class Semaphore {
  public:
   explicit Semaphore(int initial = 0) : count_(initial) {}
-  void release(int n = 1) {
+  void Release(int n = 1) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       count_ += n;
@@ -20,13 +20,13 @@ class Semaphore {
     else
       cv_.notify_all();
   }
-  void acquire() {
+  void Acquire() {
     std::unique_lock<std::mutex> lock(mutex_);
     cv_.wait(lock, [this] { return count_ > 0; });
     --count_;
   }
   // Returns false when the timeout passed without a release.
-  bool tryAcquireFor(std::chrono::milliseconds timeout) {
+  bool TryAcquireFor(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!cv_.wait_for(lock, timeout, [this] { return count_ > 0; })) return false;
     --count_;

@@ -20,49 +20,49 @@ class StageState {
   virtual ~StageState() = default;
 
   // Pause: the thread notices at its next unit of work. Resume releases the pause semaphore.
-  virtual void pause() {
+  virtual void Pause() {
     paused_ = true;
-    startSem_.release();
+    startSem_.Release();
   }
-  virtual void resume() {
+  virtual void Resume() {
     paused_ = false;
-    pauseSem_.release();
+    pauseSem_.Release();
   }
-  void wake() { startSem_.release(); }
+  void Wake() { startSem_.Release(); }
 
   // After pause: waits until the stage's thread is parked (or gone), so that its buffers can be
   // changed under it. False when it did not get there in time.
-  bool waitUntilParked(std::chrono::milliseconds timeout) {
+  bool WaitUntilParked(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(parkMutex_);
     return parkChanged_.wait_for(lock, timeout, [this] { return parked_ || stopped_ || exit_; });
   }
 
-  void setTarget(EventTarget* target) { target_ = target; }
-  void setPipelineId(uint64_t id) { pipeline_ = id; }
-  bool exiting() const { return exit_; }
-  bool paused() const { return paused_; }
+  void SetTarget(EventTarget* target) { target_ = target; }
+  void SetPipelineId(uint64_t id) { pipeline_ = id; }
+  bool Exiting() const { return exit_; }
+  bool Paused() const { return paused_; }
 
  protected:
   // Sends an event to the player, stamped with the pipeline.
-  void post(std::unique_ptr<EngineEvent> event) {
+  void Post(std::unique_ptr<EngineEvent> event) {
     if (!target_) return;
     event->pipeline = pipeline_;
-    target_->acceptEvent(std::move(event));
+    target_->AcceptEvent(std::move(event));
   }
   // Codes 28 (with the text) and 77: the player skips the track.
-  void reportError(const std::string& text) {
-    post(std::make_unique<TextEvent>(kEvent_ErrorText, text));
-    post(std::make_unique<EngineEvent>(kEvent_ErrorSkip));
+  void ReportError(const std::string& text) {
+    Post(std::make_unique<TextEvent>(kEvent_ErrorText, text));
+    Post(std::make_unique<EngineEvent>(kEvent_ErrorSkip));
   }
-  void reportStatus(const std::string& text) { post(std::make_unique<TextEvent>(kEvent_StatusText, text)); }
+  void ReportStatus(const std::string& text) { Post(std::make_unique<TextEvent>(kEvent_StatusText, text)); }
   // The stage's thread waits here while paused, at a point where it holds no buffer open.
-  void parkWhilePaused() {
-    setParked(true);
-    while (paused_ && !exit_) pauseSem_.acquire();
-    setParked(false);
+  void ParkWhilePaused() {
+    SetParked(true);
+    while (paused_ && !exit_) pauseSem_.Acquire();
+    SetParked(false);
   }
   // Called by the stage's thread as it ends.
-  void markStopped() {
+  void MarkStopped() {
     {
       std::lock_guard<std::mutex> lock(parkMutex_);
       stopped_ = true;
@@ -70,10 +70,10 @@ class StageState {
     parkChanged_.notify_all();
   }
   // Sets exit and releases both semaphores so that a waiting thread returns.
-  void signalExit() {
+  void SignalExit() {
     exit_ = true;
-    startSem_.release();
-    pauseSem_.release();
+    startSem_.Release();
+    pauseSem_.Release();
   }
 
   EngineContext* context_;
@@ -86,7 +86,7 @@ class StageState {
   std::mutex stageMutex_;
 
  private:
-  void setParked(bool parked) {
+  void SetParked(bool parked) {
     {
       std::lock_guard<std::mutex> lock(parkMutex_);
       parked_ = parked;

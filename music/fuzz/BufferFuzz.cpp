@@ -16,32 +16,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* p = nullptr;
     switch (data[i] % 6) {
       case 0:
-        if (buffer.beginWrite(&p, n) == 0) {
+        if (buffer.BeginWrite(&p, n) == 0) {
           for (size_t k = 0; k < n; ++k) p[k] = nextWrite++;
-          buffer.endWrite(n);
+          buffer.EndWrite(n);
         }
         break;
       case 1:
-        if (buffer.beginRead(&p, n) == 0) {
+        if (buffer.BeginRead(&p, n) == 0) {
           for (size_t k = 0; k < n; ++k)
             if (p[k] != uint8_t(nextRead + k)) std::abort();
-          buffer.endRead(n);
+          buffer.EndRead(n);
           nextRead = uint8_t(nextRead + n);
-        } else if (buffer.peekEventKind() >= 0) {
-          buffer.getEvent();
+        } else if (buffer.PeekEventKind() >= 0) {
+          buffer.GetEvent();
         }
         break;
       case 2:
-        buffer.acceptEvent(music::InBandEvent::frameMarker(static_cast<int32_t>(n)));
+        buffer.AcceptEvent(music::InBandEvent::MakeFrameMarker(static_cast<int32_t>(n)));
         break;
       case 3:
-        if (buffer.clear() == 0) nextRead = nextWrite;
+        if (buffer.Clear() == 0) nextRead = nextWrite;
         break;
       case 4:
-        buffer.setEndOfStream(n & 1);
+        buffer.SetEndOfStream(n & 1);
         break;
       default:
-        if (buffer.resize(1 + n, overflow) == 0) {}
+        if (buffer.Resize(1 + n, overflow) == 0) {}
         break;
     }
   }

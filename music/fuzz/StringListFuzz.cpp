@@ -9,17 +9,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   music::StringList list;
   size_t consumed = 0;
-  if (!list.load(data, size, &consumed)) return 0;
+  if (!list.Load(data, size, &consumed)) return 0;
   if (consumed > size) std::abort();
-  const auto saved = list.save();
+  const auto saved = list.Save();
   music::StringList again;
-  if (!again.load(saved.data(), saved.size(), &consumed) || again.count() != list.count()) std::abort();
-  for (int i = 0; i < list.count(); ++i)
-    if (std::strcmp(list.at(i), again.at(i)) != 0) std::abort();
-  if (list.count() > 0) {
-    list.moveUp({list.count() - 1});
-    list.removeSelected({0});
-    list.add("x");
+  if (!again.Load(saved.data(), saved.size(), &consumed) || again.Count() != list.Count()) std::abort();
+  for (int i = 0; i < list.Count(); ++i)
+    if (std::strcmp(list.At(i), again.At(i)) != 0) std::abort();
+  if (list.Count() > 0) {
+    list.MoveUp({list.Count() - 1});
+    list.RemoveSelected({0});
+    list.Add("x");
   }
   return 0;
 }

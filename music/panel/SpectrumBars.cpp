@@ -65,12 +65,12 @@ void SpectrumBars::Build(float barSize) {
 
 void SpectrumBars::Advance(float frameSeconds, const Ring& ring, int latency) {
   // Both indices come from other threads without a lock: wrap whatever arrives into the ring.
-  const int row = ((ring.writeIndex() - latency) % Ring::kRows + Ring::kRows) % Ring::kRows;
+  const int row = ((ring.WriteIndex() - latency) % Ring::kRows + Ring::kRows) % Ring::kRows;
   // A row that stays under the cursor (paused, stopped, or a stream that does not write the
   // ring) keeps the targets, so the bars settle instead of replaying it.
   if (row != lastRow_) {
     lastRow_ = row;
-    for (int i = 0; i < kLevels; ++i) target_[size_t(i)] = std::log(1.0f + kLevelFactor * ring.value(row, i));
+    for (int i = 0; i < kLevels; ++i) target_[size_t(i)] = std::log(1.0f + kLevelFactor * ring.Value(row, i));
   }
   const float fall = frameSeconds * kFallPerSecond;
   for (int i = 0; i < kLevels; ++i) {
@@ -93,7 +93,7 @@ void SpectrumBars::Advance(float frameSeconds, const Ring& ring, int latency) {
 }
 
 bool SpectrumBars::Settled(const Ring& ring, int latency) const {
-  const int row = ((ring.writeIndex() - latency) % Ring::kRows + Ring::kRows) % Ring::kRows;
+  const int row = ((ring.WriteIndex() - latency) % Ring::kRows + Ring::kRows) % Ring::kRows;
   return row == lastRow_ && displayed_ == target_;
 }
 

@@ -16,32 +16,32 @@ MusicController::MusicController(const std::vector<std::string>& playlist, const
   context_.prefs = prefs_.get();
   context_.log = log_.get();
   player_ = std::make_unique<Player>(&context_, &done_);
-  player_->setArguments(args);
-  player_->setPlaylistAndRun(playlist, this);
+  player_->SetArguments(args);
+  player_->SetPlaylistAndRun(playlist, this);
 }
 
 MusicController::MusicController(const char* multiString, const std::vector<std::string>& args)
     : MusicController(SplitMultiString(multiString), args) {}
 
 MusicController::~MusicController() {
-  player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_Quit));
-  done_.acquire();
+  player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_Quit));
+  done_.Acquire();
   player_.reset();
   prefs_.reset();
   log_.reset();
 }
 
-void MusicController::stop() { player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_Stop)); }
-void MusicController::play() { player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_Play)); }
-void MusicController::pause() { player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_Pause)); }
-void MusicController::next() { player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_Next)); }
-void MusicController::previous() { player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_Previous)); }
+void MusicController::Stop() { player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_Stop)); }
+void MusicController::Play() { player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_Play)); }
+void MusicController::Pause() { player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_Pause)); }
+void MusicController::Next() { player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_Next)); }
+void MusicController::Previous() { player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_Previous)); }
 
-void MusicController::openFiles(const std::vector<std::string>& paths) {
-  if (!paths.empty()) player_->replacePlaylist(paths);
+void MusicController::OpenFiles(const std::vector<std::string>& paths) {
+  if (!paths.empty()) player_->ReplacePlaylist(paths);
 }
 
-void MusicController::getStatus(MusicStatus* copy) const {
+void MusicController::GetStatus(MusicStatus* copy) const {
   if (!copy) return;
   std::lock_guard<std::mutex> lock(statusMutex_);
   // Tracks of one album often have the same frame count, and a new playlist may be as long as
@@ -58,11 +58,11 @@ void MusicController::getStatus(MusicStatus* copy) const {
   }
 }
 
-void MusicController::onEvent(const EngineEvent& event) {
+void MusicController::OnEvent(const EngineEvent& event) {
   if (observer_) observer_(event);
   switch (event.code) {
     case kEvent_QueryQuit:
-      player_->acceptEvent(std::make_unique<EngineEvent>(kEvent_QuitAck));
+      player_->AcceptEvent(std::make_unique<EngineEvent>(kEvent_QuitAck));
       break;
     case kEvent_MediaInfo: {
       const auto& e = static_cast<const MediaInfoEvent&>(event);

@@ -33,23 +33,23 @@ class MusicController : public EventListener {
   MusicController(const MusicController&) = delete;
   MusicController& operator=(const MusicController&) = delete;
 
-  void stop();
-  void play();
-  void pause();
-  void next();
-  void previous();
+  void Stop();
+  void Play();
+  void Pause();
+  void Next();
+  void Previous();
   // Replaces the playlist with the chosen files and plays them (the caller shows the dialog).
-  void openFiles(const std::vector<std::string>& paths);
+  void OpenFiles(const std::vector<std::string>& paths);
   // Copies the status; only the elapsed fields while playlist length, frame count, track
   // number and title match.
-  void getStatus(MusicStatus* copy) const;
-  void wait() { done_.acquire(); }
-  void release() { done_.release(); }
+  void GetStatus(MusicStatus* copy) const;
+  void Wait() { done_.Acquire(); }
+  void Release() { done_.Release(); }
 
-  void onEvent(const EngineEvent& event) override;
+  void OnEvent(const EngineEvent& event) override;
 
-  Player& player() { return *player_; }
-  EngineLog& log() { return *log_; }
+  Player& GetPlayer() { return *player_; }
+  EngineLog& Log() { return *log_; }
 
   // Splits a multi-string into its paths.
   static std::vector<std::string> SplitMultiString(const char* multiString);

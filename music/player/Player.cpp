@@ -64,8 +64,8 @@ Player::Player(EngineContext* context, Semaphore* done)
       // Checked for presence only, as the original engine did; the results are not used.
       std::string dir;
       struct stat st;
-      if (context_->prefs->getDatabaseDirectory(&dir) == kError_NoErr) (void)::stat(dir.c_str(), &st);
-      if (context_->prefs->getSaveMusicDirectory(&dir) == kError_NoErr) (void)::stat(dir.c_str(), &st);
+      if (context_->prefs->GetDatabaseDirectory(&dir) == kError_NoErr) (void)::stat(dir.c_str(), &st);
+      if (context_->prefs->GetSaveMusicDirectory(&dir) == kError_NoErr) (void)::stat(dir.c_str(), &st);
     }
   }
   playlist_ = std::make_unique<PlaylistManager>(context_ ? context_->prefs : nullptr, this);
@@ -73,32 +73,32 @@ Player::Player(EngineContext* context, Semaphore* done)
 
 Player::~Player() {
   // The service thread normally ended through the quit handshake; make sure of it.
-  if (thread_.joinable()) {
+  if (thread_.Joinable()) {
     {
       std::lock_guard<std::mutex> lock(queueMutex_);
       queue_.push_back(nullptr);  // ends the loop
     }
-    queueSem_.release();
-    thread_.join();
+    queueSem_.Release();
+    thread_.Join();
   }
-  destroyPipeline();
+  DestroyPipeline();
   playlist_.reset();
   if (context_ && context_->handoff == handoff_.get()) context_->handoff = nullptr;
   handoff_.reset();
   if (context_ && context_->player == this) context_->player = nullptr;
 }
 
-int Player::acceptEvent(std::unique_ptr<EngineEvent> event) {
+int Player::AcceptEvent(std::unique_ptr<EngineEvent> event) {
   if (!event) return kError_InvalidParam;
   {
     std::lock_guard<std::mutex> lock(queueMutex_);
     queue_.push_back(std::move(event));
   }
-  queueSem_.release();
+  queueSem_.Release();
   return kError_NoErr;
 }
 
-void Player::printUsage(const std::string& argv0) {
+void Player::PrintUsage(const std::string& argv0) {
   if (usagePrinted_ || !usageStream_) return;
   usagePrinted_ = true;
   std::fprintf(usageStream_, "Tolvane version 2.0.8 -- Usage:\n\n");
@@ -109,19 +109,19 @@ void Player::printUsage(const std::string& argv0) {
   std::fflush(usageStream_);
 }
 
-void Player::setArguments(const std::vector<std::string>& args) {
+void Player::SetArguments(const std::vector<std::string>& args) {
   const std::string argv0 = args.empty() ? std::string() : args[0];
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!a.empty() && (a[0] == '-' || a[0] == '/')) {
       std::string option = a.substr(1);
       if (strcasecmp(option.c_str(), "help") == 0 || strcasecmp(option.c_str(), "-help") == 0) {
-        printUsage(argv0);
-        postCode(kEvent_Quit);
+        PrintUsage(argv0);
+        PostCode(kEvent_Quit);
         return;
       }
       if (strcasecmp(option.c_str(), "import") == 0) {
-        if (i + 1 < args.size()) playlist_->addItem("file://" + args[++i]);
+        if (i + 1 < args.size()) playlist_->AddItem("file://" + args[++i]);
         continue;
       }
       if (strcasecmp(option.c_str(), "save") == 0) {
@@ -129,13 +129,13 @@ void Player::setArguments(const std::vector<std::string>& args) {
         continue;
       }
       if (strcasecmp(option.c_str(), "shuffle") == 0) {
-        playlist_->setShuffle(true);
+        playlist_->SetShuffle(true);
         continue;
       }
       if (a.size() >= 3 && (a[1] == 'u' || a[1] == 'U') && (a[2] == 'i' || a[2] == 'I')) {
         if (i + 1 >= args.size()) {
-          printUsage(argv0);
-          postCode(kEvent_Quit);
+          PrintUsage(argv0);
+          PostCode(kEvent_Quit);
           return;
         }
         uiNames_.push_back(args[++i]);
@@ -143,30 +143,30 @@ void Player::setArguments(const std::vector<std::string>& args) {
       }
       continue;  // "play" and anything else
     }
-    if (strncasecmp(a.c_str(), "http://", 7) == 0 || strncasecmp(a.c_str(), "rtp://", 6) == 0) playlist_->addItem(a);
+    if (strncasecmp(a.c_str(), "http://", 7) == 0 || strncasecmp(a.c_str(), "rtp://", 6) == 0) playlist_->AddItem(a);
     // Other texts were file patterns whose matches the engine never added.
   }
-  if (autoplay_) postCode(kEvent_Play);
+  if (autoplay_) PostCode(kEvent_Play);
 }
 
-void Player::setPlaylistAndRun(const std::vector<std::string>& playlist, EventListener* listener) {
+void Player::SetPlaylistAndRun(const std::vector<std::string>& playlist, EventListener* listener) {
   if (listener) {
     std::lock_guard<std::mutex> lock(listenerMutex_);
     listeners_.push_back(listener);
   }
-  playlist_->clear();
-  for (const auto& path : playlist) playlist_->addItem(path);
-  thread_.create([this] { serviceLoop(); }, "music-player");
+  playlist_->Clear();
+  for (const auto& path : playlist) playlist_->AddItem(path);
+  thread_.Create([this] { ServiceLoop(); }, "music-player");
 }
 
-void Player::replacePlaylist(const std::vector<std::string>& playlist) {
-  playlist_->clear();
-  for (const auto& path : playlist) playlist_->addItem(path);
-  postCode(kEvent_Play);
+void Player::ReplacePlaylist(const std::vector<std::string>& playlist) {
+  playlist_->Clear();
+  for (const auto& path : playlist) playlist_->AddItem(path);
+  PostCode(kEvent_Play);
 }
 
-void Player::serviceLoop() {
-  EngineThread::setCurrentPriority(3);
+void Player::ServiceLoop() {
+  EngineThread::SetCurrentPriority(3);
   for (;;) {
     std::unique_ptr<EngineEvent> event;
     bool got = false;
@@ -179,51 +179,51 @@ void Player::serviceLoop() {
       }
     }
     if (!got) {
-      queueSem_.acquire();
+      queueSem_.Acquire();
       continue;
     }
     if (!event) break;  // destructor's stop marker
-    if (serviceEvent(std::move(event))) break;
+    if (ServiceEvent(std::move(event))) break;
   }
   // Pipelines were built and destroyed on this thread.
   audio::ReleaseThreadResources();
 }
 
-bool Player::setState(State s) { return state_.exchange(s) != s; }
+bool Player::SetState(State s) { return state_.exchange(s) != s; }
 
-void Player::notify(int code) {
+void Player::Notify(int code) {
   EngineEvent e(code);
-  sendToListeners(e);
+  SendToListeners(e);
 }
 
-void Player::sendToListeners(const EngineEvent& event) {
+void Player::SendToListeners(const EngineEvent& event) {
   std::lock_guard<std::mutex> lock(listenerMutex_);
-  for (EventListener* l : listeners_) l->onEvent(event);
+  for (EventListener* l : listeners_) l->OnEvent(event);
 }
 
-bool Player::buildPipeline() {
+bool Player::BuildPipeline() {
   PlaylistItem item;
-  if (!playlist_->currentItem(&item)) {
-    playlist_->setCurrentIndex(0);
-    if (setState(kStopped)) notify(kEvent_Stopped);
-    notify(kEvent_PlaylistDone);
+  if (!playlist_->CurrentItem(&item)) {
+    playlist_->SetCurrentIndex(0);
+    if (SetState(kStopped)) Notify(kEvent_Stopped);
+    Notify(kEvent_PlaylistDone);
     return false;
   }
   const uint64_t id = ++pipelineId_;
   auto pmo = std::make_unique<PMO>(context_, this);
   auto pmi = std::make_unique<PMI>(context_, this);
   auto lmc = std::make_unique<LMC>(context_, this);
-  pmo->setPipelineId(id);
-  pmi->setPipelineId(id);
-  lmc->setPipelineId(id);
-  lmc->setInput(pmi.get());
-  lmc->setOutput(pmo.get());
+  pmo->SetPipelineId(id);
+  pmi->SetPipelineId(id);
+  lmc->SetPipelineId(id);
+  lmc->SetInput(pmi.get());
+  lmc->SetOutput(pmo.get());
   LMC* decoder = lmc.get();
-  pmo->setInput(std::move(pmi));
-  pmo->setDecoder(std::move(lmc));
+  pmo->SetInput(std::move(pmi));
+  pmo->SetDecoder(std::move(lmc));
   const int r = pmo->setTarget(item.url);
   if (r != kError_NoErr) {
-    if (context_ && context_->log) context_->log->error("Cannot setup the audio decode process: %d\n", r);
+    if (context_ && context_->log) context_->log->Error("Cannot setup the audio decode process: %d\n", r);
     return false;  // pmo (and the stages under it) destroyed here
   }
   decoder_ = decoder;
@@ -232,22 +232,22 @@ bool Player::buildPipeline() {
   return true;
 }
 
-void Player::destroyPipeline() {
+void Player::DestroyPipeline() {
   if (pipeline_) retiredId_ = pipelineId_;
   pipeline_.reset();
   decoder_ = nullptr;
   pipelineAlive_ = false;
 }
 
-void Player::startPipeline() {
-  if (pipeline_) pipeline_->resume();
+void Player::StartPipeline() {
+  if (pipeline_) pipeline_->Resume();
 }
 
-void Player::pausePipeline() {
-  if (pipeline_) pipeline_->pause();
+void Player::PausePipeline() {
+  if (pipeline_) pipeline_->Pause();
 }
 
-bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
+bool Player::ServiceEvent(std::unique_ptr<EngineEvent> event) {
   const int code = event->code;
   // Track events of a pipeline that no longer exists would skip or restart the wrong track.
   // A pipeline that failed to build still reports its error (that skips the track).
@@ -256,71 +256,71 @@ bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
     case kEvent_Stop:
       errorRun_ = 0;
       if (pipeline_) {
-        pausePipeline();
-        destroyPipeline();
+        PausePipeline();
+        DestroyPipeline();
       }
       // Between two tracks the last one's end may still be playing: stopping silences it too.
       handoff_->Release();
-      if (setState(kStopped)) notify(kEvent_Stopped);
+      if (SetState(kStopped)) Notify(kEvent_Stopped);
       return false;
 
     case kEvent_Play:
     case kEvent_PlayPaused:
       if (state_ == kPlaying) {
-        destroyPipeline();
-        if (setState(kStopped)) notify(kEvent_Stopped);
+        DestroyPipeline();
+        if (SetState(kStopped)) Notify(kEvent_Stopped);
       }
-      if (!pipeline_ && !buildPipeline()) return false;
+      if (!pipeline_ && !BuildPipeline()) return false;
       if (code == kEvent_Play) {
-        startPipeline();
-        if (setState(kPlaying)) notify(kEvent_Playing);
-      } else if (setState(kPaused)) {
-        notify(kEvent_Playing);
-        notify(kEvent_Paused);
+        StartPipeline();
+        if (SetState(kPlaying)) Notify(kEvent_Playing);
+      } else if (SetState(kPaused)) {
+        Notify(kEvent_Playing);
+        Notify(kEvent_Paused);
       }
       return false;
 
     case kEvent_Next:
     case kEvent_Previous: {
       const int was = state_;
-      if (was != kStopped) postCode(kEvent_Stop);
+      if (was != kStopped) PostCode(kEvent_Stop);
       if (code == kEvent_Next)
-        playlist_->next(true);
+        playlist_->Next(true);
       else
-        playlist_->previous(true);
-      if (was == kPaused) postCode(kEvent_PlayPaused);
-      if (was == kPlaying) postCode(kEvent_Play);
+        playlist_->Previous(true);
+      if (was == kPaused) PostCode(kEvent_PlayPaused);
+      if (was == kPlaying) PostCode(kEvent_Play);
       return false;
     }
 
     case kEvent_Pause:
       if (pipeline_) {
-        pausePipeline();
-        if (setState(kPaused)) notify(kEvent_Paused);
+        PausePipeline();
+        if (SetState(kPaused)) Notify(kEvent_Paused);
       }
       return false;
 
     case kEvent_Unpause:
       if (pipeline_) {
-        startPipeline();
-        if (setState(kPlaying)) notify(kEvent_Playing);
+        StartPipeline();
+        if (SetState(kPlaying)) Notify(kEvent_Playing);
       }
       return false;
 
     case kEvent_TogglePause:
       if (pipeline_) {
         if (state_ == kPlaying) {
-          pausePipeline();
-          if (setState(kPaused)) notify(kEvent_Paused);
+          PausePipeline();
+          if (SetState(kPaused)) Notify(kEvent_Paused);
         } else {
-          startPipeline();
-          if (setState(kPlaying)) notify(kEvent_Playing);
+          StartPipeline();
+          if (SetState(kPlaying)) Notify(kEvent_Playing);
         }
       }
       return false;
 
     case kEvent_Quit: {
-      serviceEvent(std::make_unique<EngineEvent>(kEvent_Stop));
+      ServiceEvent(std::make_unique<EngineEvent>(kEvent_Stop));
       quitting_ = true;
       std::vector<EventListener*> listeners;
       {
@@ -329,17 +329,17 @@ bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
       }
       pendingAcks_ = static_cast<int>(listeners.size());
       if (listeners.empty()) {
-        if (done_) done_->release();
+        if (done_) done_->Release();
         return true;
       }
-      notify(kEvent_QueryQuit);
+      Notify(kEvent_QueryQuit);
       return false;
     }
 
     case kEvent_QuitAck:
       if (!quitting_) return false;
       if (pendingAcks_-- <= 1) {
-        if (done_) done_->release();
+        if (done_) done_->Release();
         return true;
       }
       return false;
@@ -348,24 +348,24 @@ bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
     case kEvent_ErrorSkip: {
       if (stale) return false;
       retiredId_ = pipelineId_;
-      destroyPipeline();
-      if (setState(kStopped)) notify(kEvent_Stopped);
-      notify(kEvent_TrackDone);
+      DestroyPipeline();
+      if (SetState(kStopped)) Notify(kEvent_Stopped);
+      Notify(kEvent_TrackDone);
       errorRun_ = code == kEvent_ErrorSkip ? errorRun_ + 1 : 0;
       // A list in which every item failed in a row stops instead of cycling for ever.
       if (code == kEvent_ErrorSkip &&
-          (playlist_->repeatMode() == PlaylistManager::kRepeatOne || errorRun_ >= playlist_->length())) {
+          (playlist_->RepeatMode() == PlaylistManager::kRepeatOne || errorRun_ >= playlist_->Length())) {
         errorRun_ = 0;
-        playlist_->setCurrentIndex(0);
-        notify(kEvent_PlaylistDone);
+        playlist_->SetCurrentIndex(0);
+        Notify(kEvent_PlaylistDone);
         return false;
       }
-      if (playlist_->hasNext()) {
-        playlist_->next(false);
-        postCode(kEvent_Play);
+      if (playlist_->HasNext()) {
+        playlist_->Next(false);
+        PostCode(kEvent_Play);
       } else {
-        playlist_->setCurrentIndex(0);
-        notify(kEvent_PlaylistDone);
+        playlist_->SetCurrentIndex(0);
+        Notify(kEvent_PlaylistDone);
       }
       return false;
     }
@@ -374,36 +374,36 @@ bool Player::serviceEvent(std::unique_ptr<EngineEvent> event) {
       if (stale) return false;
       auto& info = static_cast<MediaInfoEvent&>(*event);
       errorRun_ = 0;
-      info.trackNumber = playlist_->currentIndex() + 1;
-      info.playlistLength = playlist_->length();
-      sendToListeners(info);
-      for (const auto& sub : info.subEvents) sendToListeners(*sub);
+      info.trackNumber = playlist_->CurrentIndex() + 1;
+      info.playlistLength = playlist_->Length();
+      SendToListeners(info);
+      for (const auto& sub : info.subEvents) SendToListeners(*sub);
       return false;
     }
 
     // Both act on the current pipeline only; without one there is nothing to change.
     case kEvent_Seek:
       if (const auto* seek = dynamic_cast<const SeekEvent*>(event.get()); seek && pipeline_)
-        pipeline_->seek(seek->frame);
+        pipeline_->Seek(seek->frame);
       return false;
 
     case kEvent_SetEqualizer:
       if (const auto* eq = dynamic_cast<const EqualizerEvent*>(event.get()); eq && decoder_)
-        decoder_->setEqualizer(eq->gains, eq->enabled);
+        decoder_->SetEqualizer(eq->gains, eq->enabled);
       return false;
 
     case kEvent_TimeInfo:
-      if (!stale && state_ == kPlaying) sendToListeners(*event);
+      if (!stale && state_ == kPlaying) SendToListeners(*event);
       return false;
 
     default:
       break;
   }
   if (code < 1 || code > kEvent_LastCode) {
-    if (context_ && context_->log) context_->log->error("serviceEvent: Unknown event: %d\n", code);
+    if (context_ && context_->log) context_->log->Error("serviceEvent: Unknown event: %d\n", code);
     return false;
   }
-  if (!IsDropped(code)) sendToListeners(*event);
+  if (!IsDropped(code)) SendToListeners(*event);
   return false;
 }
 

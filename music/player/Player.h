@@ -27,31 +27,31 @@ class Player : public EventTarget {
   Player(EngineContext* context, Semaphore* done);
   ~Player() override;
 
-  int acceptEvent(std::unique_ptr<EngineEvent> event) override;
-  void setArguments(const std::vector<std::string>& args);
-  void setPlaylistAndRun(const std::vector<std::string>& playlist, EventListener* listener);
-  void replacePlaylist(const std::vector<std::string>& playlist);
+  int AcceptEvent(std::unique_ptr<EngineEvent> event) override;
+  void SetArguments(const std::vector<std::string>& args);
+  void SetPlaylistAndRun(const std::vector<std::string>& playlist, EventListener* listener);
+  void ReplacePlaylist(const std::vector<std::string>& playlist);
 
-  PlaylistManager& playlist() { return *playlist_; }
+  PlaylistManager& Playlist() { return *playlist_; }
   // State as last set by the service thread (for observers).
-  int state() const { return state_.load(); }
-  bool hasPipeline() const { return pipelineAlive_.load(); }
+  int CurrentState() const { return state_.load(); }
+  bool HasPipeline() const { return pipelineAlive_.load(); }
   // Where the usage text goes (standard output by default).
-  void setUsageStream(std::FILE* stream) { usageStream_ = stream; }
+  void SetUsageStream(std::FILE* stream) { usageStream_ = stream; }
 
  private:
-  void serviceLoop();
+  void ServiceLoop();
   // Returns true when the service thread is finished.
-  bool serviceEvent(std::unique_ptr<EngineEvent> event);
-  bool setState(State s);
-  void notify(int code);
-  void sendToListeners(const EngineEvent& event);
-  bool buildPipeline();
-  void destroyPipeline();
-  void startPipeline();
-  void pausePipeline();
-  void printUsage(const std::string& argv0);
-  void postCode(int code) { acceptEvent(std::make_unique<EngineEvent>(code)); }
+  bool ServiceEvent(std::unique_ptr<EngineEvent> event);
+  bool SetState(State s);
+  void Notify(int code);
+  void SendToListeners(const EngineEvent& event);
+  bool BuildPipeline();
+  void DestroyPipeline();
+  void StartPipeline();
+  void PausePipeline();
+  void PrintUsage(const std::string& argv0);
+  void PostCode(int code) { AcceptEvent(std::make_unique<EngineEvent>(code)); }
 
   EngineContext* context_;
   Semaphore* done_;

@@ -14,9 +14,9 @@ PlaylistManager::PlaylistManager(MusicPreferences* prefs, EventTarget* target, S
   if (!clock_) clock_ = [] { return static_cast<uint32_t>(std::time(nullptr)); };
   if (prefs_) {
     bool on = false;
-    if (prefs_->getPlaylistShuffle(&on) == kError_NoErr) shuffle_ = on;
+    if (prefs_->GetPlaylistShuffle(&on) == kError_NoErr) shuffle_ = on;
     int32_t repeat;
-    prefs_->getPlaylistRepeat(&repeat);
+    prefs_->GetPlaylistRepeat(&repeat);
   }
   // The whole list always repeats, whatever is stored.
   repeat_ = kRepeatAll;
@@ -24,28 +24,28 @@ PlaylistManager::PlaylistManager(MusicPreferences* prefs, EventTarget* target, S
 
 PlaylistManager::~PlaylistManager() {
   if (prefs_) {
-    prefs_->setPlaylistShuffle(shuffle_);
-    prefs_->setPlaylistRepeat(repeat_);
+    prefs_->SetPlaylistShuffle(shuffle_);
+    prefs_->SetPlaylistRepeat(repeat_);
   }
 }
 
-void PlaylistManager::post(std::unique_ptr<EngineEvent> e) const {
-  if (target_) target_->acceptEvent(std::move(e));
+void PlaylistManager::Post(std::unique_ptr<EngineEvent> e) const {
+  if (target_) target_->AcceptEvent(std::move(e));
 }
 
-const PlaylistItem& PlaylistManager::itemAtLocked(int index) const {
+const PlaylistItem& PlaylistManager::ItemAtLocked(int index) const {
   return shuffle_ ? items_[order_[index]] : items_[index];
 }
 
-void PlaylistManager::setIndexLocked(int index) {
+void PlaylistManager::SetIndexLocked(int index) {
   current_ = index;
   std::vector<std::string> urls;
-  if (current_ >= 0 && current_ < static_cast<int>(items_.size())) urls.push_back(itemAtLocked(current_).url);
-  post(std::make_unique<PlaylistItemEvent>(kEvent_CurrentItemChanged, std::move(urls)));
+  if (current_ >= 0 && current_ < static_cast<int>(items_.size())) urls.push_back(ItemAtLocked(current_).url);
+  Post(std::make_unique<PlaylistItemEvent>(kEvent_CurrentItemChanged, std::move(urls)));
 }
 
 // Walks the order as it stands, so each shuffle builds on the one drawn before it.
-void PlaylistManager::reshuffleLocked() {
+void PlaylistManager::ReshuffleLocked() {
   for (size_t i = 1; i < order_.size(); ++i) {
     base::SeedRandom(clock_());
     const size_t j = static_cast<size_t>(base::NextRandom()) % i;
@@ -53,19 +53,19 @@ void PlaylistManager::reshuffleLocked() {
   }
 }
 
-void PlaylistManager::clear() {
+void PlaylistManager::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!items_.empty()) {
     std::vector<std::string> urls;
     for (const auto& item : items_) urls.push_back(item.url);
-    post(std::make_unique<PlaylistItemEvent>(kEvent_ItemsRemoved, std::move(urls)));
+    Post(std::make_unique<PlaylistItemEvent>(kEvent_ItemsRemoved, std::move(urls)));
   }
   items_.clear();
   order_.clear();
-  if (current_ != -1) setIndexLocked(-1);
+  if (current_ != -1) SetIndexLocked(-1);
 }
 
-void PlaylistManager::addItem(const std::string& url, int index) {
+void PlaylistManager::AddItem(const std::string& url, int index) {
   std::lock_guard<std::mutex> lock(mutex_);
   PlaylistItem item;
   item.url = url;
@@ -79,89 +79,89 @@ void PlaylistManager::addItem(const std::string& url, int index) {
       if (position >= index) ++position;
   }
   order_.push_back(index);
-  if (shuffle_) reshuffleLocked();
-  if (current_ < 0) setIndexLocked(0);
+  if (shuffle_) ReshuffleLocked();
+  if (current_ < 0) SetIndexLocked(0);
 }
 
-bool PlaylistManager::currentItem(PlaylistItem* out) const {
+bool PlaylistManager::CurrentItem(PlaylistItem* out) const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (current_ < 0 || current_ >= static_cast<int>(items_.size())) return false;
-  if (out) *out = itemAtLocked(current_);
+  if (out) *out = ItemAtLocked(current_);
   return true;
 }
 
-void PlaylistManager::setCurrentIndex(int index) {
+void PlaylistManager::SetCurrentIndex(int index) {
   std::lock_guard<std::mutex> lock(mutex_);
-  setIndexLocked(index >= 0 && index < static_cast<int>(items_.size()) ? index : -1);
+  SetIndexLocked(index >= 0 && index < static_cast<int>(items_.size()) ? index : -1);
 }
 
-int PlaylistManager::currentIndex() const {
+int PlaylistManager::CurrentIndex() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return current_;
 }
 
-int PlaylistManager::length() const {
+int PlaylistManager::Length() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(items_.size());
 }
 
-void PlaylistManager::next(bool userRequest) { step(+1, userRequest); }
+void PlaylistManager::Next(bool userRequest) { Step(+1, userRequest); }
 
-void PlaylistManager::previous(bool userRequest) { step(-1, userRequest); }
+void PlaylistManager::Previous(bool userRequest) { Step(-1, userRequest); }
 
 // One item forwards (+1) or backwards (-1); past either end the list wraps only for
 // whole-list repeat or when the user asked.
-void PlaylistManager::step(int direction, bool userRequest) {
+void PlaylistManager::Step(int direction, bool userRequest) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int n = static_cast<int>(items_.size());
   if (n == 0) {
-    setIndexLocked(-1);
+    SetIndexLocked(-1);
     return;
   }
   if (repeat_ == kRepeatOne && !userRequest) return;
   const int target = current_ + direction;
   if (target >= 0 && target < n) {
-    setIndexLocked(target);
+    SetIndexLocked(target);
   } else if (repeat_ == kRepeatAll || userRequest) {
-    if (shuffle_) reshuffleLocked();
-    setIndexLocked(direction > 0 ? 0 : n - 1);
+    if (shuffle_) ReshuffleLocked();
+    SetIndexLocked(direction > 0 ? 0 : n - 1);
   }
 }
 
-bool PlaylistManager::hasNext() const {
+bool PlaylistManager::HasNext() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (repeat_ == kRepeatOne || repeat_ == kRepeatAll) return true;
   return current_ < static_cast<int>(items_.size()) - 1;
 }
 
-void PlaylistManager::setShuffle(bool on) {
+void PlaylistManager::SetShuffle(bool on) {
   std::lock_guard<std::mutex> lock(mutex_);
   const int n = static_cast<int>(items_.size());
   const int item = current_ >= 0 && current_ < n ? (shuffle_ ? order_[current_] : current_) : -1;
   shuffle_ = on;
-  if (on) reshuffleLocked();
+  if (on) ReshuffleLocked();
   if (item >= 0) {
     int position = item;
     if (on)
       for (int i = 0; i < n; ++i)
         if (order_[i] == item) position = i;
     // Same item, new position: still a change of the index, announced like any other.
-    if (position != current_) setIndexLocked(position);
+    if (position != current_) SetIndexLocked(position);
   }
-  post(std::make_unique<FlagEvent>(kEvent_ShuffleChanged, on));
+  Post(std::make_unique<FlagEvent>(kEvent_ShuffleChanged, on));
 }
 
-bool PlaylistManager::shuffle() const {
+bool PlaylistManager::Shuffle() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return shuffle_;
 }
 
-int PlaylistManager::repeatMode() const {
+int PlaylistManager::RepeatMode() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return repeat_;
 }
 
-void PlaylistManager::setRepeatMode(int mode) {
+void PlaylistManager::SetRepeatMode(int mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (mode >= kRepeatNone && mode <= kRepeatAll) repeat_ = mode;
 }

@@ -29,28 +29,28 @@ class PlaylistManager {
   PlaylistManager(MusicPreferences* prefs, EventTarget* target, SecondsClock clock = {});
   ~PlaylistManager();
 
-  void clear();
+  void Clear();
   // index < 0 or beyond the end appends.
-  void addItem(const std::string& url, int index = -1);
+  void AddItem(const std::string& url, int index = -1);
   // The current item (from the shuffled order when shuffle is on); false when none.
-  bool currentItem(PlaylistItem* out) const;
-  void setCurrentIndex(int index);
-  int currentIndex() const;
-  int length() const;
-  void next(bool userRequest);
-  void previous(bool userRequest);
-  bool hasNext() const;
-  void setShuffle(bool on);
-  bool shuffle() const;
-  int repeatMode() const;
-  void setRepeatMode(int mode);
+  bool CurrentItem(PlaylistItem* out) const;
+  void SetCurrentIndex(int index);
+  int CurrentIndex() const;
+  int Length() const;
+  void Next(bool userRequest);
+  void Previous(bool userRequest);
+  bool HasNext() const;
+  void SetShuffle(bool on);
+  bool Shuffle() const;
+  int RepeatMode() const;
+  void SetRepeatMode(int mode);
 
  private:
-  void step(int direction, bool userRequest);
-  void setIndexLocked(int index);
-  void reshuffleLocked();
-  const PlaylistItem& itemAtLocked(int index) const;
-  void post(std::unique_ptr<EngineEvent> e) const;
+  void Step(int direction, bool userRequest);
+  void SetIndexLocked(int index);
+  void ReshuffleLocked();
+  const PlaylistItem& ItemAtLocked(int index) const;
+  void Post(std::unique_ptr<EngineEvent> e) const;
 
   MusicPreferences* prefs_;
   EventTarget* target_;

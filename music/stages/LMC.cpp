@@ -27,20 +27,20 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 LMC::LMC(EngineContext* context, EventTarget* target)
     : StageState(context, target), core_(std::make_unique<mpeg::MpegDecoderCore>()) {}
 
-LMC::~LMC() { teardown(); }
+LMC::~LMC() { Teardown(); }
 
-void LMC::log(const char* format, int value) {
-  if (context_ && context_->log) context_->log->message(LogKind::Decode, format, value);
+void LMC::Log(const char* format, int value) {
+  if (context_ && context_->log) context_->log->Message(LogKind::Decode, format, value);
 }
 
-int LMC::prepare(PullBuffer* input, EventBuffer** out) {
+int LMC::Prepare(PullBuffer* input, EventBuffer** out) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   inBuffer_ = input;
   outBuffer_ = std::make_unique<EventBuffer>(kInitialOutputBytes, 0, context_ ? context_->log : nullptr);
-  if (!thread_.create(
+  if (!thread_.Create(
           [this] {
-            run();
-            markStopped();
+            Run();
+            MarkStopped();
           },
           "music-decoder"))
     return kError_DecoderThread;
@@ -48,77 +48,77 @@ int LMC::prepare(PullBuffer* input, EventBuffer** out) {
   return kError_NoErr;
 }
 
-int LMC::readWaiting(uint8_t** p, size_t n) {
+int LMC::ReadWaiting(uint8_t** p, size_t n) {
   for (;;) {
-    const int r = inBuffer_->beginRead(p, n);
+    const int r = inBuffer_->BeginRead(p, n);
     if (r != kError_NoDataAvail) return r;
-    if (input_) input_->wake();
+    if (input_) input_->Wake();
     SleepMs(1);
     if (exit_ || paused_) return kError_Interrupt;
   }
 }
 
-int LMC::frameSearch() {
+int LMC::FrameSearch() {
   if (!inBuffer_) return kError_PluginNotInitialized;
   for (;;) {
     uint8_t* p = nullptr;
-    const int r = readWaiting(&p, kSyncWindow);
+    const int r = ReadWaiting(&p, kSyncWindow);
     if (r == kError_Interrupt || r == kError_EndOfStream) return r;
     if (r != kError_NoErr) {
-      reportError(kCannotRead);
+      ReportError(kCannotRead);
       return r;
     }
-    const int advance = mpeg::findFrameSyncAdvance(p, kSyncWindow);
+    const int advance = mpeg::FindFrameSyncAdvance(p, kSyncWindow);
     const int drop = advance > 0 ? advance : static_cast<int>(kSyncWindow - 1);
-    log("Skipped %d bytes in advance frame.\n", drop);
-    inBuffer_->endRead(static_cast<size_t>(drop));
-    if (input_) input_->wake();
+    Log("Skipped %d bytes in advance frame.\n", drop);
+    inBuffer_->EndRead(static_cast<size_t>(drop));
+    if (input_) input_->Wake();
     if (advance > 0) return kError_NoErr;
   }
 }
 
-int LMC::headerSearch() {
+int LMC::HeaderSearch() {
   if (!inBuffer_) return kError_PluginNotInitialized;
   for (int attempt = 0; attempt < kHeaderAttempts; ++attempt) {
     uint8_t* p = nullptr;
     size_t n = kHeaderWindow;
-    int r = readWaiting(&p, n);
+    int r = ReadWaiting(&p, n);
     mpeg::SyncRules rules;
-    if (r == kError_EndOfStream && inBuffer_->bytesInBuffer() >= 4) {
+    if (r == kError_EndOfStream && inBuffer_->BytesInBuffer() >= 4) {
       // A stream shorter than the window is searched as it is.
-      n = inBuffer_->bytesInBuffer();
+      n = inBuffer_->BytesInBuffer();
       rules.acceptShortStream = true;
-      r = readWaiting(&p, n);
+      r = ReadWaiting(&p, n);
     }
     if (r == kError_Interrupt || r == kError_EndOfStream) return r;
     if (r != kError_NoErr) {
-      reportError(kCannotRead);
+      ReportError(kCannotRead);
       return r;
     }
-    const auto sync = mpeg::findThreeHeaders(p, n, rules);
-    inBuffer_->endRead(0);
+    const auto sync = mpeg::FindThreeHeaders(p, n, rules);
+    inBuffer_->EndRead(0);
     if (sync) {
       header_ = sync->first.header;
       frameSize_ = sync->first.frameSize;
       bitrate_ = sync->first.bitrate;
-      samplesPerFrame_ = mpeg::samplesPerFrame(header_);
+      samplesPerFrame_ = mpeg::SamplesPerFrame(header_);
       xing_ = sync->xing;
       return kError_NoErr;
     }
-    r = frameSearch();
+    r = FrameSearch();
     if (r != kError_NoErr) return r;
   }
   return kError_NoSync;
 }
 
-int LMC::streamStatistics(int32_t* frames, float* msPerFrame, float* seconds) {
+int LMC::StreamStatistics(int32_t* frames, float* msPerFrame, float* seconds) {
   if (!input_) return kError_NullValueInvalid;
   if (frameSize_ <= 0) {
-    const int r = headerSearch();
+    const int r = HeaderSearch();
     if (r != kError_NoErr) return r;
   }
-  streamLength_ = input_->streamLength();
-  const int rate = mpeg::sampleRateHz(header_);
+  streamLength_ = input_->StreamLength();
+  const int rate = mpeg::SampleRateHz(header_);
   if (rate <= 0 || frameSize_ <= 0) return kError_NoSync;
   *msPerFrame = static_cast<float>(samplesPerFrame_) * 1000.0f / static_cast<float>(rate);
   if (streamLength_ > 0) {
@@ -135,21 +135,21 @@ int LMC::streamStatistics(int32_t* frames, float* msPerFrame, float* seconds) {
   return kError_NoErr;
 }
 
-int LMC::mediaInfo() {
+int LMC::MediaInfo() {
   int32_t frames = -1;
   float ms = 0, seconds = 0;
-  const int r = streamStatistics(&frames, &ms, &seconds);
+  const int r = StreamStatistics(&frames, &ms, &seconds);
   if (r != kError_NoErr) return r;
   auto info = std::make_unique<MediaInfoEvent>();
   info->totalSeconds = seconds;
   // What the panel shows: the tag's artist and title, else the file's name.
-  info->title = TrackTitle(input_->path()).substr(0, 511);
+  info->title = TrackTitle(input_->Path()).substr(0, 511);
   auto mpegInfo = std::make_unique<MpegInfoEvent>();
   mpegInfo->totalFrames = frames;
   mpegInfo->secondsPerFrame = ms * 0.001f;
   mpegInfo->frameBytes = frameSize_;
   mpegInfo->bitrate = bitrate_;
-  mpegInfo->sampleRate = mpeg::sampleRateHz(header_);
+  mpegInfo->sampleRate = mpeg::SampleRateHz(header_);
   mpegInfo->mpegVersion = header_.sync == 2 ? 3 : (header_.id == 1 ? 1 : 2);
   mpegInfo->channels = header_.mode == 3 ? 1 : 2;
   mpegInfo->copyright = header_.copyright;
@@ -159,43 +159,43 @@ int LMC::mediaInfo() {
   mpegInfo->emphasis = header_.emphasis;
   mpegInfo->pipeline = pipeline_;
   info->subEvents.push_back(std::move(mpegInfo));
-  post(std::move(info));
+  Post(std::move(info));
   return kError_NoErr;
 }
 
-bool LMC::coreInit() {
+bool LMC::CoreInit() {
   mpeg::DecoderSettings settings;
   settings.reduction = 0;
   settings.transform = 0;
   settings.conversion = 0;
   settings.frequencyLimit = 24000;
-  if (!core_->init(header_, frameSize_, settings)) return false;
-  core_->setSpectrumRing(&GlobalSpectrumRing());
+  if (!core_->Init(header_, frameSize_, settings)) return false;
+  core_->SetSpectrumRing(&GlobalSpectrumRing());
   return true;
 }
 
-int LMC::initDecoder() {
+int LMC::InitDecoder() {
   if (!inBuffer_ || !outBuffer_ || !input_ || !output_) return kError_NullValueInvalid;
   if (frameSize_ <= 0) {
-    const int r = headerSearch();
+    const int r = HeaderSearch();
     if (r != kError_NoErr) return r;
   }
-  if (!coreInit()) {
-    log("Audio decode init failed.\n", 0);
+  if (!CoreInit()) {
+    Log("Audio decode init failed.\n", 0);
     return kError_DecoderInit;
   }
-  const mpeg::DecoderInfo info = core_->info();
+  const mpeg::DecoderInfo info = core_->Info();
   samplesPerFrame_ = info.samplesPerFrame;
   decodedFrameSize_ = info.channels * (info.bitsPerSample / 8) * info.samplesPerFrame;
   if (decodedFrameSize_ <= 0) return kError_DecoderInit;
   int32_t kb = 512;
-  if (context_ && context_->prefs) kb = context_->prefs->outputBufferSizeKb();
+  if (context_ && context_->prefs) kb = context_->prefs->OutputBufferSizeKb();
   kb = std::clamp<int32_t>(kb, 64, 65536);
   const size_t ring = static_cast<size_t>(kb) * 1024 / decodedFrameSize_ * decodedFrameSize_;
-  const int r = outBuffer_->resize(ring, 0);
+  const int r = outBuffer_->Resize(ring, 0);
   if (r != kError_NoErr) {
-    reportError("Internal buffer sizing error occurred.");
-    if (context_ && context_->log) context_->log->error("Resize output buffer failed.");
+    ReportError("Internal buffer sizing error occurred.");
+    if (context_ && context_->log) context_->log->Error("Resize output buffer failed.");
     return r;
   }
   // Gapless: the encoder's delay and padding, plus the decoder's own delay, are not music.
@@ -214,58 +214,58 @@ int LMC::initDecoder() {
   format.sampleRate = info.sampleRate;
   format.bytesPerFrame = decodedFrameSize_;
   format.samplesPerFrame = info.samplesPerFrame;
-  return outBuffer_->acceptEvent(InBandEvent::formatChange(format));
+  return outBuffer_->AcceptEvent(InBandEvent::MakeFormatChange(format));
 }
 
-void LMC::run() {
-  startSem_.acquire();
+void LMC::Run() {
+  startSem_.Acquire();
   if (exit_) return;
-  if (input_) input_->wake();
+  if (input_) input_->Wake();
 
   int r;
   if (!input_) {
-    if (context_ && context_->log) context_->log->message(LogKind::Decode, "CanDecode() called, with no PMI set.\n");
+    if (context_ && context_->log) context_->log->Message(LogKind::Decode, "CanDecode() called, with no PMI set.\n");
     r = kError_PluginNotInitialized;
   } else {
-    r = headerSearch();
+    r = HeaderSearch();
     if (r != kError_NoErr && r != kError_Interrupt)
-      log("GetHeadInfo() in CanDecode() could not find the sync marker.\n", 0);
+      Log("GetHeadInfo() in CanDecode() could not find the sync marker.\n", 0);
   }
   if (r == kError_Interrupt || exit_) return;
   if (r != kError_NoErr) {
-    log("CanDecode returned false.\n", 0);
-    reportError(kCannotPlay);
+    Log("CanDecode returned false.\n", 0);
+    ReportError(kCannotPlay);
     return;
   }
-  r = mediaInfo();
+  r = MediaInfo();
   if (r != kError_NoErr) {
     if (r == kError_Interrupt || exit_) return;
-    log("ExtractMediaInfo failed: %d\n", r);
-    reportError(kCannotPlay);
+    Log("ExtractMediaInfo failed: %d\n", r);
+    ReportError(kCannotPlay);
     return;
   }
-  r = initDecoder();
+  r = InitDecoder();
   if (r != kError_NoErr) {
     if (r == kError_Interrupt || exit_) return;
-    log("Initializing the decoder failed: %d\n", r);
-    reportError("Initializing the decoder failed.");
+    Log("Initializing the decoder failed: %d\n", r);
+    ReportError("Initializing the decoder failed.");
     return;
   }
-  EngineThread::setCurrentPriority(context_ && context_->prefs ? context_->prefs->decoderThreadPriority() : 5);
+  EngineThread::SetCurrentPriority(context_ && context_->prefs ? context_->prefs->DecoderThreadPriority() : 5);
   frameNumber_ = 0;
   if (exit_) return;
-  frameLoop();
+  FrameLoop();
 }
 
-void LMC::frameLoop() {
+void LMC::FrameLoop() {
   EngineLog* engineLog = context_ ? context_->log : nullptr;
   while (!exit_) {
-    if (outBuffer_->acceptEvent(InBandEvent::frameMarker(frameNumber_)) != kError_NoErr) return;
+    if (outBuffer_->AcceptEvent(InBandEvent::MakeFrameMarker(frameNumber_)) != kError_NoErr) return;
     {
       std::lock_guard<std::mutex> lock(eqMutex_);
       if (eqDirty_) {
-        core_->setEqualizerGains(eqGains_);
-        core_->setEqualizerEnabled(eqEnabled_);
+        core_->SetEqualizerGains(eqGains_);
+        core_->SetEqualizerEnabled(eqEnabled_);
         eqDirty_ = false;
       }
     }
@@ -274,52 +274,52 @@ void LMC::frameLoop() {
       if (paused_) {
         // A seek pauses this stage while it empties the buffers and moves the input; the
         // frame is started again afterwards, with a marker carrying the new frame number.
-        parkWhilePaused();
+        ParkWhilePaused();
         if (exit_) return;
         break;
       }
       if (exit_) return;
       uint8_t* out = nullptr;
-      int r = outBuffer_->beginWrite(&out, static_cast<size_t>(decodedFrameSize_));
+      int r = outBuffer_->BeginWrite(&out, static_cast<size_t>(decodedFrameSize_));
       if (r == kError_Interrupt) return;
       if (r == kError_BufferTooSmall) {
         // Full: the output stage wakes this stage after every block it plays (and teardown
         // and pause wake it too), so wait for that rather than polling every millisecond.
-        startSem_.tryAcquireFor(std::chrono::milliseconds(50));
+        startSem_.TryAcquireFor(std::chrono::milliseconds(50));
         continue;
       }
       if (r != kError_NoErr) {
-        reportError(kCannotWrite);
-        if (engineLog) engineLog->error("LMC: Cannot write to eventbuffer: %s (%d)\n", ErrorString(r), r);
+        ReportError(kCannotWrite);
+        if (engineLog) engineLog->Error("LMC: Cannot write to eventbuffer: %s (%d)\n", ErrorString(r), r);
         return;
       }
 
       size_t readSize = kSyncWindow;
-      if (inBuffer_->endOfStream()) readSize = std::min(readSize, inBuffer_->bytesInBuffer());
+      if (inBuffer_->EndOfStream()) readSize = std::min(readSize, inBuffer_->BytesInBuffer());
       uint8_t* in = nullptr;
-      r = readWaiting(&in, readSize);
+      r = ReadWaiting(&in, readSize);
       if (r == kError_Interrupt) {
-        outBuffer_->endWrite(0);
+        outBuffer_->EndWrite(0);
         if (exit_) return;
         continue;  // paused: wait, then try again
       }
       if (r == kError_EndOfStream) {
-        outBuffer_->endWrite(0);
-        outBuffer_->acceptEvent(InBandEvent::endOfStream());
+        outBuffer_->EndWrite(0);
+        outBuffer_->AcceptEvent(InBandEvent::MakeEndOfStream());
         // Only a seek clears the input's end of stream and lets decoding go on.
-        while (!exit_ && inBuffer_->endOfStream()) {
+        while (!exit_ && inBuffer_->EndOfStream()) {
           if (paused_)
-            parkWhilePaused();
+            ParkWhilePaused();
           else
-            startSem_.tryAcquireFor(std::chrono::milliseconds(50));
+            startSem_.TryAcquireFor(std::chrono::milliseconds(50));
         }
         if (exit_) return;
         break;
       }
       if (r != kError_NoErr) {
-        outBuffer_->endWrite(0);
-        reportError(kCannotRead);
-        if (engineLog) engineLog->error("LMC: Cannot read from pullbuffer: %s\n", ErrorString(r));
+        outBuffer_->EndWrite(0);
+        ReportError(kCannotRead);
+        if (engineLog) engineLog->Error("LMC: Cannot read from pullbuffer: %s\n", ErrorString(r));
         return;
       }
 
@@ -338,26 +338,26 @@ void LMC::frameLoop() {
       // Decode straight into the ring when a frame can take the core's largest output.
       const bool inPlace = whole && decodedFrameSize_ >= mpeg::kMaxOutputBytes;
       int16_t* target = inPlace ? reinterpret_cast<int16_t*>(out) : scratch_.data();
-      const mpeg::DecodeResult d = core_->decodeFrame(in, readSize, target);
+      const mpeg::DecodeResult d = core_->DecodeFrame(in, readSize, target);
       if (d.bytesUsed <= 0) {
-        inBuffer_->endRead(0);
-        outBuffer_->endWrite(0);
-        r = frameSearch();
+        inBuffer_->EndRead(0);
+        outBuffer_->EndWrite(0);
+        r = FrameSearch();
         if (r == kError_Interrupt) return;
         if (r == kError_EndOfStream) {
-          outBuffer_->acceptEvent(InBandEvent::endOfStream());
+          outBuffer_->AcceptEvent(InBandEvent::MakeEndOfStream());
           return;
         }
         if (r != kError_NoErr) {
-          log("LMC: Cannot advance to next frame: %d\n", r);
-          reportError("Cannot advance to next frame. Possible media corruption?");
+          Log("LMC: Cannot advance to next frame: %d\n", r);
+          ReportError("Cannot advance to next frame. Possible media corruption?");
           return;
         }
-        coreInit();
+        CoreInit();
         continue;
       }
-      inBuffer_->endRead(std::min(static_cast<size_t>(d.bytesUsed), readSize));
-      input_->wake();
+      inBuffer_->EndRead(std::min(static_cast<size_t>(d.bytesUsed), readSize));
+      input_->Wake();
       size_t produced =
           std::min<size_t>(static_cast<size_t>(std::max(d.bytesProduced, 0)), static_cast<size_t>(decodedFrameSize_));
       if (!whole) {
@@ -365,19 +365,19 @@ void LMC::frameLoop() {
         const size_t sampleBytes = static_cast<size_t>(decodedFrameSize_ / samplesPerFrame_);
         const size_t from = std::min(produced, static_cast<size_t>(keepFrom) * sampleBytes);
         const size_t to = std::min(produced, static_cast<size_t>(std::max(keepFrom, keepTo)) * sampleBytes);
-        outBuffer_->endWrite(0);
+        outBuffer_->EndWrite(0);
         if (to > from) {
-          r = outBuffer_->beginWrite(&out, static_cast<size_t>(decodedFrameSize_));
+          r = outBuffer_->BeginWrite(&out, static_cast<size_t>(decodedFrameSize_));
           if (r != kError_NoErr) return;
           std::memcpy(out, reinterpret_cast<const uint8_t*>(scratch_.data()) + from, to - from);
           std::memset(out + (to - from), 0, decodedFrameSize_ - (to - from));
-          if (outBuffer_->endWrite(static_cast<size_t>(decodedFrameSize_)) != kError_NoErr) {
-            reportError(kCannotWrite);
+          if (outBuffer_->EndWrite(static_cast<size_t>(decodedFrameSize_)) != kError_NoErr) {
+            ReportError(kCannotWrite);
             return;
           }
           // Behind the block: an event is handed out one block before its position, so the
           // reader meets it just before this block.
-          if (outBuffer_->acceptEvent(InBandEvent::partialBlock(static_cast<int32_t>(to - from))) != kError_NoErr)
+          if (outBuffer_->AcceptEvent(InBandEvent::MakePartialBlock(static_cast<int32_t>(to - from))) != kError_NoErr)
             return;
         }
         decoded = true;
@@ -389,10 +389,10 @@ void LMC::frameLoop() {
         std::memset(out + produced, 0, decodedFrameSize_ - produced);
         produced = decodedFrameSize_;
       }
-      r = outBuffer_->endWrite(produced);
+      r = outBuffer_->EndWrite(produced);
       if (r != kError_NoErr) {
-        log("lmc: EndWrite returned %d\n", r);
-        reportError(kCannotWrite);
+        Log("lmc: EndWrite returned %d\n", r);
+        ReportError(kCannotWrite);
         return;
       }
       decoded = true;
@@ -401,16 +401,16 @@ void LMC::frameLoop() {
   }
 }
 
-int LMC::changePosition(int32_t frame) {
+int LMC::ChangePosition(int32_t frame) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_) return kError_NullValueInvalid;
   frameNumber_ = frame;
   const int64_t position =
-      mpeg::xingSeekPosition(xing_ ? &*xing_ : nullptr, frame, totalFrames_, input_->streamLength(), frameSize_);
-  return input_->seek(position, SEEK_SET);
+      mpeg::XingSeekPosition(xing_ ? &*xing_ : nullptr, frame, totalFrames_, input_->StreamLength(), frameSize_);
+  return input_->Seek(position, SEEK_SET);
 }
 
-float LMC::duration(const std::string& path) {
+float LMC::Duration(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return 0;
   std::vector<uint8_t> data(256 * 1024);
@@ -418,18 +418,18 @@ float LMC::duration(const std::string& path) {
   std::fseek(f, 0, SEEK_END);
   int64_t length = std::ftell(f);
   std::fclose(f);
-  const auto sync = mpeg::synchroniseStream(data.data(), n, kHeaderAttempts);
+  const auto sync = mpeg::SynchroniseStream(data.data(), n, kHeaderAttempts);
   if (!sync || sync->first.frameSize <= 0) return 0;
-  const int rate = mpeg::sampleRateHz(sync->first.header);
+  const int rate = mpeg::SampleRateHz(sync->first.header);
   if (rate <= 0 || length <= 0) return 0;
-  const float ms = mpeg::samplesPerFrame(sync->first.header) * 1000.0f / rate;
+  const float ms = mpeg::SamplesPerFrame(sync->first.header) * 1000.0f / rate;
   int64_t frames = length / sync->first.frameSize;
   if (sync->xing && (sync->xing->flags & mpeg::XingHeader::kFrames) && sync->xing->frameCount > 0)
     frames = sync->xing->frameCount;
   return ms * static_cast<float>(frames) / 1000.0f;
 }
 
-void LMC::setEqualizer(const std::array<float, 32>& gains, bool enabled) {
+void LMC::SetEqualizer(const std::array<float, 32>& gains, bool enabled) {
   // The core belongs to the decoder thread, which takes the new gains before its next frame.
   std::lock_guard<std::mutex> lock(eqMutex_);
   eqGains_ = gains;
@@ -437,12 +437,12 @@ void LMC::setEqualizer(const std::array<float, 32>& gains, bool enabled) {
   eqDirty_ = true;
 }
 
-void LMC::teardown() {
-  signalExit();
-  if (outBuffer_) outBuffer_->setExit();
-  const bool ran = thread_.joinable();
-  thread_.join();
-  if (ran) log("LMC: Decoder thread exited.\n", 0);
+void LMC::Teardown() {
+  SignalExit();
+  if (outBuffer_) outBuffer_->SetExit();
+  const bool ran = thread_.Joinable();
+  thread_.Join();
+  if (ran) Log("LMC: Decoder thread exited.\n", 0);
   std::lock_guard<std::mutex> lock(stageMutex_);
   outBuffer_.reset();
   xing_.reset();

@@ -29,34 +29,34 @@ class LMC : public StageState {
   LMC(EngineContext* context, EventTarget* target);
   ~LMC() override;
 
-  void setInput(PMI* input) { input_ = input; }
-  void setOutput(PMO* output) { output_ = output; }
-  int prepare(PullBuffer* input, EventBuffer** out);
-  void start() { wake(); }
-  int changePosition(int32_t frame);
+  void SetInput(PMI* input) { input_ = input; }
+  void SetOutput(PMO* output) { output_ = output; }
+  int Prepare(PullBuffer* input, EventBuffer** out);
+  void Start() { Wake(); }
+  int ChangePosition(int32_t frame);
   // Total seconds of a file opened by the stage itself (0 on failure).
-  float duration(const std::string& path);
-  void teardown();
+  float Duration(const std::string& path);
+  void Teardown();
 
-  void setEqualizer(const std::array<float, 32>& gains, bool enabled);
+  void SetEqualizer(const std::array<float, 32>& gains, bool enabled);
 
   // Stream facts after the header search (for tests and tools).
-  int frameSize() const { return frameSize_; }
-  int bitrate() const { return bitrate_; }
-  const std::optional<veldaris::mpeg::XingHeader>& xing() const { return xing_; }
+  int FrameSize() const { return frameSize_; }
+  int Bitrate() const { return bitrate_; }
+  const std::optional<veldaris::mpeg::XingHeader>& Xing() const { return xing_; }
 
  private:
-  int frameSearch();
-  int headerSearch();
-  int streamStatistics(int32_t* frames, float* msPerFrame, float* seconds);
-  int mediaInfo();
-  int initDecoder();
-  bool coreInit();
-  void run();
-  void frameLoop();
+  int FrameSearch();
+  int HeaderSearch();
+  int StreamStatistics(int32_t* frames, float* msPerFrame, float* seconds);
+  int MediaInfo();
+  int InitDecoder();
+  bool CoreInit();
+  void Run();
+  void FrameLoop();
   // Begins a read, waiting (and waking the input) while it has no data.
-  int readWaiting(uint8_t** p, size_t n);
-  void log(const char* format, int value);
+  int ReadWaiting(uint8_t** p, size_t n);
+  void Log(const char* format, int value);
 
   PMI* input_ = nullptr;
   PMO* output_ = nullptr;

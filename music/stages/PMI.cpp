@@ -17,7 +17,7 @@ namespace music {
 
 PMI::PMI(EngineContext* context, EventTarget* target) : StageState(context, target) {}
 
-PMI::~PMI() { teardown(); }
+PMI::~PMI() { Teardown(); }
 
 void PMI::setTarget(const std::string& url) {
   std::lock_guard<std::mutex> lock(stageMutex_);
@@ -27,36 +27,36 @@ void PMI::setTarget(const std::string& url) {
     path_ = url;
 }
 
-int PMI::prepare(PullBuffer** out) {
+int PMI::Prepare(PullBuffer** out) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   buffer_.reset();
   int32_t kb = 64;
   size_t bytes = 65536;
-  if (context_ && context_->prefs && context_->prefs->getInteger("InputBufferSize", &kb) == kError_NoErr)
+  if (context_ && context_->prefs && context_->prefs->GetInteger("InputBufferSize", &kb) == kError_NoErr)
     // Bounded so that a broken value can neither starve the 8192-byte writes nor exhaust memory.
     bytes = static_cast<size_t>(std::clamp<int32_t>(kb, 16, 16384)) * 1024;
   buffer_ = std::make_unique<PullBuffer>(bytes, kPieceBytes, context_ ? context_->log : nullptr);
-  const int r = open();
+  const int r = Open();
   if (r != kError_NoErr) {
     char text[600];
     std::snprintf(text, sizeof(text), "Cannot open file %.512s.", path_.c_str());
-    reportError(text);
+    ReportError(text);
     return r;
   }
-  if (!thread_.create(
+  if (!thread_.Create(
           [this] {
-            run();
-            markStopped();
+            Run();
+            MarkStopped();
           },
           "music-input")) {
-    reportError("Could not run the input plugin.");
+    ReportError("Could not run the input plugin.");
     return kError_CreateThreadFailed;
   }
   if (out) *out = buffer_.get();
   return kError_NoErr;
 }
 
-int PMI::open() {
+int PMI::Open() {
   if (path_ == "-") {
     file_ = stdin;
     ownsFile_ = false;
@@ -97,7 +97,7 @@ int PMI::open() {
   return kError_NoErr;
 }
 
-size_t PMI::readPiece(uint8_t* p, size_t n) {
+size_t PMI::ReadPiece(uint8_t* p, size_t n) {
   if (file_ != stdin) return std::fread(p, 1, n, file_);
   // Standard input may stay silent for ever: poll so that teardown is never blocked.
   size_t got = 0;
@@ -114,51 +114,51 @@ size_t PMI::readPiece(uint8_t* p, size_t n) {
   return got;
 }
 
-void PMI::run() {
-  startSem_.acquire();
+void PMI::Run() {
+  startSem_.Acquire();
   PullBuffer* buffer = buffer_.get();
   while (!exit_) {
     if (paused_) {
-      parkWhilePaused();
+      ParkWhilePaused();
       continue;
     }
-    bool wait = buffer->endOfStream();
+    bool wait = buffer->EndOfStream();
     if (!wait) {
       uint8_t* p = nullptr;
-      const int r = buffer->beginWrite(&p, kPieceBytes);
+      const int r = buffer->BeginWrite(&p, kPieceBytes);
       if (r == kError_Interrupt) break;
       if (r == kError_NoErr) {
-        const size_t got = readPiece(p, kPieceBytes);
-        const int e = buffer->endWrite(got);
+        const size_t got = ReadPiece(p, kPieceBytes);
+        const int e = buffer->EndWrite(got);
         if (e != kError_NoErr) {
-          if (context_ && context_->log) context_->log->error("local: EndWrite returned: %d\n", e);
+          if (context_ && context_->log) context_->log->Error("local: EndWrite returned: %d\n", e);
           break;
         }
         if (got < kPieceBytes) {
-          buffer->setEndOfStream(true);
+          buffer->SetEndOfStream(true);
           wait = true;
         }
       } else {
         wait = true;  // full
       }
     }
-    if (wait) startSem_.acquire();
+    if (wait) startSem_.Acquire();
   }
-  if (context_ && context_->log) context_->log->message(LogKind::Input, "PMI: filebuffer thread exit\n");
+  if (context_ && context_->log) context_->log->Message(LogKind::Input, "PMI: filebuffer thread exit\n");
 }
 
-int PMI::seek(int64_t position, int origin) {
+int PMI::Seek(int64_t position, int origin) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!file_ || file_ == stdin || std::fseek(file_, static_cast<long>(position), origin) != 0) return kError_SeekFailed;
-  if (buffer_) buffer_->clear();
-  startSem_.release();
+  if (buffer_) buffer_->Clear();
+  startSem_.Release();
   return kError_NoErr;
 }
 
-void PMI::teardown() {
-  signalExit();
-  if (buffer_) buffer_->setExit();
-  thread_.join();
+void PMI::Teardown() {
+  SignalExit();
+  if (buffer_) buffer_->SetExit();
+  thread_.Join();
   std::lock_guard<std::mutex> lock(stageMutex_);
   buffer_.reset();
   if (file_ && ownsFile_) std::fclose(file_);

@@ -19,21 +19,21 @@ class PMI : public StageState {
 
   // A "file://" URL becomes a path; "-" is standard input.
   void setTarget(const std::string& url);
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
   // Opens the file, creates the buffer and starts the thread.
-  int prepare(PullBuffer** out);
-  PullBuffer* buffer() const { return buffer_.get(); }
+  int Prepare(PullBuffer** out);
+  PullBuffer* Buffer() const { return buffer_.get(); }
   // File size, less 128 with an ID3 version 1 tag at the end; 0 when unknown.
-  int64_t streamLength() const { return length_; }
-  int seek(int64_t position, int origin);
-  int reset() { return seek(0, SEEK_SET); }
+  int64_t StreamLength() const { return length_; }
+  int Seek(int64_t position, int origin);
+  int Reset() { return Seek(0, SEEK_SET); }
   // Joins the thread and frees the buffer.
-  void teardown();
+  void Teardown();
 
  private:
-  int open();
-  void run();
-  size_t readPiece(uint8_t* p, size_t n);
+  int Open();
+  void Run();
+  size_t ReadPiece(uint8_t* p, size_t n);
 
   std::string path_;
   std::FILE* file_ = nullptr;

@@ -35,23 +35,23 @@ PMO::PMO(EngineContext* context, EventTarget* target) : StageState(context, targ
     auto device = std::make_unique<Device>();
     device->description = d;
     if (!audio::Succeeded(audio::CreateDirectSound(&d, &device->sound))) {
-      logOutput("error creating DirectSound Object...\n");
+      LogOutput("error creating DirectSound Object...\n");
       return true;
     }
     devices_.push_back(std::move(device));
     return true;
   });
-  thread_.create([this] { run(); }, "music-output");
+  thread_.Create([this] { Run(); }, "music-output");
   std::string mainWindow;
   if (context_ && context_->property && context_->property("MainWindow", &mainWindow)) {
     // No system mixer is driven from here; the volume follows the sound server's own control.
-    logOutput("Cannot open Mixer device.");
+    LogOutput("Cannot open Mixer device.");
   }
 }
 
 PMO::~PMO() {
-  signalExit();
-  thread_.join();
+  SignalExit();
+  thread_.Join();
   {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     secondary_.reset();
@@ -59,80 +59,80 @@ PMO::~PMO() {
     adopted_.reset();
   }
   devices_.clear();
-  if (decoder_) decoder_->pause();
+  if (decoder_) decoder_->Pause();
   decoder_.reset();
-  if (input_) input_->pause();
+  if (input_) input_->Pause();
   input_.reset();
 }
 
-void PMO::logOutput(const char* text) {
-  if (context_ && context_->log) context_->log->message(LogKind::Output, "%s", text);
+void PMO::LogOutput(const char* text) {
+  if (context_ && context_->log) context_->log->Message(LogKind::Output, "%s", text);
 }
 
-void PMO::setInput(std::unique_ptr<PMI> input) { input_ = std::move(input); }
-void PMO::setDecoder(std::unique_ptr<LMC> decoder) { decoder_ = std::move(decoder); }
+void PMO::SetInput(std::unique_ptr<PMI> input) { input_ = std::move(input); }
+void PMO::SetDecoder(std::unique_ptr<LMC> decoder) { decoder_ = std::move(decoder); }
 
 int PMO::setTarget(const std::string& url) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_ || !decoder_) return kError_NullValueInvalid;
   input_->setTarget(url);
   PullBuffer* in = nullptr;
-  int r = input_->prepare(&in);
+  int r = input_->Prepare(&in);
   if (r != kError_NoErr) return r;
   EventBuffer* out = nullptr;
-  r = decoder_->prepare(in, &out);
+  r = decoder_->Prepare(in, &out);
   if (r != kError_NoErr) return r;
   eventBuffer_ = out;
   return kError_NoErr;
 }
 
-void PMO::pause() {
+void PMO::Pause() {
   {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     if (secondary_) secondary_->Stop();
     playRequested_ = false;
     stopped_ = false;
   }
-  StageState::pause();
-  resetDeviceBuffer();
+  StageState::Pause();
+  ResetDeviceBuffer();
 }
 
-void PMO::resume() {
+void PMO::Resume() {
   {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     playRequested_ = true;
     if (secondary_ && !stopped_) secondary_->Play(audio::DSBPLAY_LOOPING);
   }
-  StageState::resume();
+  StageState::Resume();
 }
 
-void PMO::reset(bool flag) {
-  if (flag) resetDeviceBuffer();
+void PMO::Reset(bool flag) {
+  if (flag) ResetDeviceBuffer();
 }
 
-int PMO::getVolume() const { return mixerOpen_ ? 0 : -1; }
-void PMO::setVolume(int) {}
+int PMO::GetVolume() const { return mixerOpen_ ? 0 : -1; }
+void PMO::SetVolume(int) {}
 
-int PMO::seek(int32_t frame) {
+int PMO::Seek(int32_t frame) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_ || !decoder_ || !eventBuffer_) return kError_NullValueInvalid;
   const bool wasPaused = paused_;
-  pause();
-  decoder_->pause();
-  input_->pause();
+  Pause();
+  decoder_->Pause();
+  input_->Pause();
   // Nothing may be written into the buffers while they are emptied: a frame marker or a piece
   // of the old position would survive the seek.
-  decoder_->waitUntilParked(std::chrono::seconds(2));
-  input_->waitUntilParked(std::chrono::seconds(2));
-  eventBuffer_->clear();
-  const int r = decoder_->changePosition(frame);
-  input_->resume();
-  decoder_->resume();
-  if (!wasPaused) resume();
+  decoder_->WaitUntilParked(std::chrono::seconds(2));
+  input_->WaitUntilParked(std::chrono::seconds(2));
+  eventBuffer_->Clear();
+  const int r = decoder_->ChangePosition(frame);
+  input_->Resume();
+  decoder_->Resume();
+  if (!wasPaused) Resume();
   return r;
 }
 
-void PMO::resetDeviceBufferLocked() {
+void PMO::ResetDeviceBufferLocked() {
   writeOffset_ = 0;
   lastPlay_ = 0;
   state_ = 0;
@@ -150,12 +150,12 @@ void PMO::resetDeviceBufferLocked() {
   stopped_ = true;
 }
 
-void PMO::resetDeviceBuffer() {
+void PMO::ResetDeviceBuffer() {
   std::lock_guard<std::mutex> lock(deviceMutex_);
-  resetDeviceBufferLocked();
+  ResetDeviceBufferLocked();
 }
 
-int PMO::initialise(const OutputFormat& format) {
+int PMO::Initialise(const OutputFormat& format) {
   if (enumerationFailed_ || devices_.empty()) return 1;
   if (format.bitsPerSample != 16 || format.channels < 1 || format.channels > 2 || format.sampleRate <= 0 ||
       format.samplesPerFrame <= 0 || format.bytesPerFrame != format.channels * 2 * format.samplesPerFrame)
@@ -171,19 +171,19 @@ int PMO::initialise(const OutputFormat& format) {
   Device& device = *devices_.front();
   if (!device.primaryFormatSet.exchange(true)) {
     if (!audio::Succeeded(device.sound->SetCooperativeLevel(window_, audio::DSSCL_PRIORITY))) {
-      logOutput("error cannot set DirectSound DSSCL_PRIORITY Cooperative Level...\n");
+      LogOutput("error cannot set DirectSound DSSCL_PRIORITY Cooperative Level...\n");
       return 1;
     }
     audio::BufferDesc desc;
     desc.flags = audio::DSBCAPS_PRIMARYBUFFER;
     std::unique_ptr<audio::SoundBuffer> primary;
     if (!audio::Succeeded(device.sound->CreateSoundBuffer(desc, &primary))) {
-      logOutput("error Creating DirectSound Primary Buffer...\n");
+      LogOutput("error Creating DirectSound Primary Buffer...\n");
       return 1;
     }
     audio::WaveFormat mix;  // 44100 Hz, 16-bit stereo
     if (!audio::Succeeded(primary->SetFormat(mix))) {
-      logOutput("Cannot Set DirectSound Primary Buffer Format...\n");
+      LogOutput("Cannot Set DirectSound Primary Buffer Format...\n");
       return 1;
     }
     std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -227,19 +227,19 @@ int PMO::initialise(const OutputFormat& format) {
     secondary_.reset();
   }
   if (!audio::Succeeded(device.sound->CreateSoundBuffer(desc, &secondary))) {
-    logOutput("error Creating DirectSound Secondary Buffer...\n");
+    LogOutput("error Creating DirectSound Secondary Buffer...\n");
     return 1;
   }
   {
     std::lock_guard<std::mutex> lock(deviceMutex_);
     secondary_ = std::move(secondary);
-    resetDeviceBufferLocked();
+    ResetDeviceBufferLocked();
   }
   initialised_ = true;
   return 0;
 }
 
-int PMO::writeToDevice(const uint8_t* data, uint32_t bytes) {
+int PMO::WriteToDevice(const uint8_t* data, uint32_t bytes) {
   void* p1 = nullptr;
   void* p2 = nullptr;
   uint32_t n1 = 0, n2 = 0;
@@ -249,7 +249,7 @@ int PMO::writeToDevice(const uint8_t* data, uint32_t bytes) {
     r = secondary_->Lock(writeOffset_, bytes, &p1, &n1, &p2, &n2, 0);
   }
   if (!audio::Succeeded(r)) {
-    logOutput("Exiting DSWriteToSecBuffer with DSound error\n");
+    LogOutput("Exiting DSWriteToSecBuffer with DSound error\n");
     return -1;
   }
   if (data)
@@ -269,7 +269,7 @@ int PMO::writeToDevice(const uint8_t* data, uint32_t bytes) {
   return 0;
 }
 
-int PMO::updateState(uint32_t* queued) {
+int PMO::UpdateState(uint32_t* queued) {
   std::lock_guard<std::mutex> stateLock(stateMutex_);
   std::lock_guard<std::mutex> lock(deviceMutex_);
   if (!secondary_) return -1;
@@ -277,7 +277,7 @@ int PMO::updateState(uint32_t* queued) {
   if (audio::Succeeded(secondary_->GetStatus(&status)) && (status & audio::DSBSTATUS_BUFFERLOST)) {
     // The device went away (unplugged, sound server restarted): open it again and refill.
     if (!audio::Succeeded(secondary_->Restore())) return -1;
-    resetDeviceBufferLocked();
+    ResetDeviceBufferLocked();
     return state_;
   }
   uint32_t play = 0, write = 0;
@@ -302,7 +302,7 @@ int PMO::updateState(uint32_t* queued) {
     case 2:
       if (q < kLowBlocks * blockSize_) {
         // Underrun: let silence play out rather than the stale loop, then refill.
-        for (uint32_t i = 0; i < kSilenceBlocks; ++i) writeToDevice(nullptr, blockSize_);
+        for (uint32_t i = 0; i < kSilenceBlocks; ++i) WriteToDevice(nullptr, blockSize_);
         state_ = 3;
       } else if (q < kHighBlocks * blockSize_) {
         state_ = 1;
@@ -311,7 +311,7 @@ int PMO::updateState(uint32_t* queued) {
       }
       break;
     case 3:
-      if (q < kSilenceBlocks * blockSize_) resetDeviceBufferLocked();
+      if (q < kSilenceBlocks * blockSize_) ResetDeviceBufferLocked();
       break;
     default:
       break;
@@ -319,31 +319,31 @@ int PMO::updateState(uint32_t* queued) {
   return state_;
 }
 
-int PMO::writeBlock() {
+int PMO::WriteBlock() {
   for (;;) {
-    const int s = updateState(nullptr);
+    const int s = UpdateState(nullptr);
     if (s != 2 && s != 3 && s != -1) break;
     if (exit_) return kError_Interrupt;
     SleepMs(50);
   }
   uint8_t* p = nullptr;
-  const int r = eventBuffer_->beginRead(&p, blockSize_);
+  const int r = eventBuffer_->BeginRead(&p, blockSize_);
   if (r != kError_NoErr) return r;
   std::lock_guard<std::mutex> lock(deviceMutex_);
   const uint32_t bytes =
       partialBytes_ >= 0 ? std::min(uint32_t(partialBytes_) / bytesPerSampleFrame_ * bytesPerSampleFrame_, blockSize_)
                          : blockSize_;
-  if (!secondary_ || (bytes > 0 && writeToDevice(p, bytes) != 0)) {
+  if (!secondary_ || (bytes > 0 && WriteToDevice(p, bytes) != 0)) {
     // Not consumed: offered again on the next pass.
-    eventBuffer_->endRead(0);
+    eventBuffer_->EndRead(0);
     return kError_NoErr;
   }
   partialBytes_ = -1;
-  eventBuffer_->endRead(blockSize_);
+  eventBuffer_->EndRead(blockSize_);
   return kError_NoErr;
 }
 
-void PMO::timeInfo(int32_t frame) {
+void PMO::TimeInfo(int32_t frame) {
   float total;
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
@@ -354,13 +354,13 @@ void PMO::timeInfo(int32_t frame) {
   }
   const int32_t seconds = static_cast<int32_t>(total);
   if (seconds < 0) return;
-  post(MakeTimeInfo(seconds, total));
+  Post(MakeTimeInfo(seconds, total));
 }
 
-bool PMO::drainStep() {
+bool PMO::DrainStep() {
   // The last frames first (the end-of-stream event is due one frame before them).
-  if (!guardWritten_ && eventBuffer_->bytesInBuffer() >= blockSize_) {
-    writeBlock();
+  if (!guardWritten_ && eventBuffer_->BytesInBuffer() >= blockSize_) {
+    WriteBlock();
     return false;
   }
   std::unique_lock<std::mutex> lock(deviceMutex_);
@@ -384,7 +384,7 @@ bool PMO::drainStep() {
       return false;
     }
     dataEnd_ = writeOffset_;
-    for (uint32_t i = 0; i < kSilenceBlocks; ++i) writeToDevice(nullptr, blockSize_);
+    for (uint32_t i = 0; i < kSilenceBlocks; ++i) WriteToDevice(nullptr, blockSize_);
     guardWritten_ = true;
     lastRemaining_ = UINT32_MAX;
     stalledPolls_ = 0;
@@ -396,8 +396,8 @@ bool PMO::drainStep() {
   const uint32_t lead = waveFormat_.avgBytesPerSec * kHandoffLeadMs / 1000;
   if (!parkRefused_ && remaining < lead && remaining > blockSize_ / 4) {
     lock.unlock();
-    if (parkSound()) {
-      drainTime(advance);
+    if (ParkSound()) {
+      DrainTime(advance);
       return true;
     }
     parkRefused_ = true;
@@ -411,19 +411,19 @@ bool PMO::drainStep() {
     // plays in large chunks can run from mid-track into the silence between two polls).
     const uint32_t beyond = passed ? (play + bufferSize_ - dataEnd_) % bufferSize_ : 0;
     lock.unlock();
-    drainTime(advance > beyond ? advance - beyond : 0);
+    DrainTime(advance > beyond ? advance - beyond : 0);
     return true;
   }
   stalledPolls_ = remaining == lastRemaining_ ? stalledPolls_ + 1 : 0;
   if (stalledPolls_ > 200) return true;
   lastRemaining_ = remaining;
   lock.unlock();
-  drainTime(advance);
+  DrainTime(advance);
   SleepMs(10);
   return false;
 }
 
-bool PMO::parkSound() {
+bool PMO::ParkSound() {
   if (!context_ || !context_->handoff || devices_.empty()) return false;
   SoundHandoff::Sound sound;
   {
@@ -441,7 +441,7 @@ bool PMO::parkSound() {
   return true;
 }
 
-void PMO::drainTime(uint32_t advance) {
+void PMO::DrainTime(uint32_t advance) {
   // No frame markers remain: the elapsed time follows the device until the end.
   float total;
   {
@@ -452,40 +452,40 @@ void PMO::drainTime(uint32_t advance) {
   const int32_t seconds = static_cast<int32_t>(total);
   if (seconds == lastDrainSecond_) return;
   lastDrainSecond_ = seconds;
-  post(MakeTimeInfo(seconds, total));
+  Post(MakeTimeInfo(seconds, total));
 }
 
-void PMO::run() {
-  pauseSem_.acquire();
+void PMO::Run() {
+  pauseSem_.Acquire();
   if (exit_) {
-    logOutput("PMO: Soundcard thread exiting\n");
+    LogOutput("PMO: Soundcard thread exiting\n");
     audio::ReleaseThreadResources();
     return;
   }
-  const int32_t preBuffer = context_ && context_->prefs ? context_->prefs->preBufferMs() : 0;
+  const int32_t preBuffer = context_ && context_->prefs ? context_->prefs->PreBufferMs() : 0;
   if (preBuffer > 0) SleepMs(std::min(preBuffer, 10000));
-  EngineThread::setCurrentPriority(context_ && context_->prefs ? context_->prefs->decoderThreadPriority() : 5);
+  EngineThread::SetCurrentPriority(context_ && context_->prefs ? context_->prefs->DecoderThreadPriority() : 5);
 
   bool done = false;
   while (!exit_ && !done) {
     if (paused_) {
-      pauseSem_.acquire();
+      pauseSem_.Acquire();
       continue;
     }
     if (!eventBuffer_) break;
     if (!initialised_) {
-      const auto e = eventBuffer_->getEvent();
+      const auto e = eventBuffer_->GetEvent();
       if (!e) {
-        if (decoder_) decoder_->wake();
+        if (decoder_) decoder_->Wake();
         SleepMs(1);
         continue;
       }
-      if (e->kind == InBandEvent::FormatChange && initialise(e->format) != 0) break;
+      if (e->kind == InBandEvent::FormatChange && Initialise(e->format) != 0) break;
       continue;
     }
     if (endOfStream_) {
-      if (drainStep()) {
-        post(std::make_unique<EngineEvent>(kEvent_TrackDone));
+      if (DrainStep()) {
+        Post(std::make_unique<EngineEvent>(kEvent_TrackDone));
         done = true;
       }
       continue;
@@ -493,29 +493,29 @@ void PMO::run() {
     // Peek one block: events due before it are handled first.
     for (;;) {
       uint8_t* p = nullptr;
-      const int r = eventBuffer_->beginRead(&p, blockSize_);
+      const int r = eventBuffer_->BeginRead(&p, blockSize_);
       if (r == kError_NoErr) {
-        eventBuffer_->endRead(0);
+        eventBuffer_->EndRead(0);
         break;
       }
       if (r == kError_NoDataAvail) {
-        if (decoder_) decoder_->wake();
+        if (decoder_) decoder_->Wake();
         SleepMs(1);
         if (paused_ || exit_) break;
         continue;
       }
       if (r == kError_EventPending) {
-        const auto e = eventBuffer_->getEvent();
+        const auto e = eventBuffer_->GetEvent();
         if (e) {
           if (e->kind == InBandEvent::FormatChange) {
-            if (initialise(e->format) != 0) {
+            if (Initialise(e->format) != 0) {
               done = true;
               break;
             }
           } else if (e->kind == InBandEvent::ResetMarker) {
-            resetDeviceBuffer();
+            ResetDeviceBuffer();
           } else if (e->kind == InBandEvent::FrameMarker) {
-            timeInfo(e->frame);
+            TimeInfo(e->frame);
           } else if (e->kind == InBandEvent::PartialBlock) {
             partialBytes_ = e->frame;
           } else if (e->kind == InBandEvent::EndOfStream) {
@@ -527,31 +527,31 @@ void PMO::run() {
         continue;
       }
       if (r == kError_Interrupt || r == kError_EndOfStream) break;
-      reportError("Internal error occured.");
-      if (context_ && context_->log) context_->log->error("Cannot read from buffer in PMO worker tread: %d\n", r);
+      ReportError("Internal error occured.");
+      if (context_ && context_->log) context_->log->Error("Cannot read from buffer in PMO worker tread: %d\n", r);
       done = true;
       break;
     }
     if (done || paused_ || exit_ || endOfStream_) continue;
-    writeBlock();
+    WriteBlock();
     uint32_t queued;
     {
       std::lock_guard<std::mutex> lock(stateMutex_);
       queued = queued_;
     }
     const uint64_t perRow = static_cast<uint64_t>(bytesPerSampleFrame_) * samplesPerFrame_;
-    if (perRow) SpectrumLatency().store(static_cast<int32_t>(2 * (eventBuffer_->bytesInBuffer() + queued) / perRow));
-    if (decoder_) decoder_->wake();
+    if (perRow) SpectrumLatency().store(static_cast<int32_t>(2 * (eventBuffer_->BytesInBuffer() + queued) / perRow));
+    if (decoder_) decoder_->Wake();
     const time_t now = std::time(nullptr);
     if (now != lastReport_) {
       lastReport_ = now;
       auto levels = std::make_unique<BufferLevelsEvent>();
-      levels->inputPercent = input_ && input_->buffer() ? input_->buffer()->percentFull() : 0;
-      levels->outputPercent = eventBuffer_->percentFull();
-      post(std::move(levels));
+      levels->inputPercent = input_ && input_->Buffer() ? input_->Buffer()->PercentFull() : 0;
+      levels->outputPercent = eventBuffer_->PercentFull();
+      Post(std::move(levels));
     }
   }
-  logOutput("PMO: Soundcard thread exiting\n");
+  LogOutput("PMO: Soundcard thread exiting\n");
   audio::ReleaseThreadResources();
 }
 

@@ -32,26 +32,26 @@ class PMO : public StageState {
   ~PMO() override;
 
   // The stages below; the head owns and destroys them.
-  void setInput(std::unique_ptr<PMI> input);
-  void setDecoder(std::unique_ptr<LMC> decoder);
-  PMI* input() const { return input_.get(); }
-  LMC* decoder() const { return decoder_.get(); }
+  void SetInput(std::unique_ptr<PMI> input);
+  void SetDecoder(std::unique_ptr<LMC> decoder);
+  PMI* Input() const { return input_.get(); }
+  LMC* Decoder() const { return decoder_.get(); }
 
   // Gives the URL to the input and lets input and decoder prepare. First non-zero result.
   int setTarget(const std::string& url);
 
-  void pause() override;
-  void resume() override;
-  void reset(bool flag);
+  void Pause() override;
+  void Resume() override;
+  void Reset(bool flag);
   // No mixer control exists (see construction): -1 and no effect.
-  int getVolume() const;
-  void setVolume(int percent);
-  int seek(int32_t frame);
+  int GetVolume() const;
+  void SetVolume(int percent);
+  int Seek(int32_t frame);
 
   // Test and tool observers.
-  bool initialised() const { return initialised_; }
-  size_t deviceCount() const { return devices_.size(); }
-  bool enumerationFailed() const { return enumerationFailed_; }
+  bool Initialised() const { return initialised_; }
+  size_t DeviceCount() const { return devices_.size(); }
+  bool EnumerationFailed() const { return enumerationFailed_; }
 
  private:
   struct Device {
@@ -60,21 +60,21 @@ class PMO : public StageState {
     std::atomic<bool> primaryFormatSet{false};
   };
 
-  void run();
-  int initialise(const OutputFormat& format);
-  void resetDeviceBufferLocked();
-  void resetDeviceBuffer();
-  int updateState(uint32_t* queued);
-  int writeBlock();
-  int writeToDevice(const uint8_t* data, uint32_t bytes);
-  void timeInfo(int32_t frame);
+  void Run();
+  int Initialise(const OutputFormat& format);
+  void ResetDeviceBufferLocked();
+  void ResetDeviceBuffer();
+  int UpdateState(uint32_t* queued);
+  int WriteBlock();
+  int WriteToDevice(const uint8_t* data, uint32_t bytes);
+  void TimeInfo(int32_t frame);
   // After the end of the stream: plays what is left, then waits until the device has played
   // it. Returns true when done.
-  bool drainStep();
+  bool DrainStep();
   // Hands the playing buffer to the next track (see SoundHandoff); false without a handoff.
-  bool parkSound();
-  void drainTime(uint32_t advance);
-  void logOutput(const char* text);
+  bool ParkSound();
+  void DrainTime(uint32_t advance);
+  void LogOutput(const char* text);
 
   std::unique_ptr<PMI> input_;
   std::unique_ptr<LMC> decoder_;

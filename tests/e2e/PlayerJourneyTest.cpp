@@ -53,7 +53,7 @@ TEST(PlayerJourney, TheMenuOnTheHotSpotGoesToTheNextTrackAndThePanelFollowsTheSo
                       mp3 = (v.Folder() / ("track" + std::to_string(i) + ".mp3")).string();
     ASSERT_TRUE(musictest::WriteToneWav(wav, 44100, 2, 40.0, tones[i]));
     ASSERT_TRUE(musictest::Lame(wav, mp3, std::string("-b 128 --ta Tester --tt '") + titles[i] + "'"));
-    config.files.add(mp3);
+    config.files.Add(mp3);
   }
   ASSERT_TRUE(musictest::WriteViewerSettingsFile((v.Folder() / CSettings::kFileName).string(), config));
   const std::string card = (v.Folder() / "card.raw").string();

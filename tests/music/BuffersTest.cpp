@@ -25,7 +25,7 @@ struct ScriptRunner {
   uint8_t nextWrite = 0;
   uint8_t nextRead = 0;
 
-  void run(const std::string& script) {
+  void Run(const std::string& script) {
     std::istringstream in(script);
     std::string op;
     while (in >> op) {
@@ -35,31 +35,31 @@ struct ScriptRunner {
       const std::string head = op.substr(0, eq);
       auto number = [&](size_t from) { return static_cast<size_t>(std::stoul(head.substr(from))); };
       if (head == "eos") {
-        buffer.setEndOfStream(true);
+        buffer.SetEndOfStream(true);
       } else if (head == "clr") {
-        EXPECT_EQ(buffer.clear(), expect);
+        EXPECT_EQ(buffer.Clear(), expect);
         nextRead = nextWrite;
       } else if (head == "exit") {
-        buffer.setExit();
+        buffer.SetExit();
       } else if (head.rfind("bw", 0) == 0) {
-        EXPECT_EQ(buffer.beginWrite(&writePtr, number(2)), expect);
+        EXPECT_EQ(buffer.BeginWrite(&writePtr, number(2)), expect);
       } else if (head.rfind("ew", 0) == 0) {
         const size_t n = number(2);
         for (size_t i = 0; i < n; ++i) writePtr[i] = nextWrite++;
-        EXPECT_EQ(buffer.endWrite(n), 0);
+        EXPECT_EQ(buffer.EndWrite(n), 0);
       } else if (head.rfind("br", 0) == 0) {
         const size_t n = number(2);
-        const int r = buffer.beginRead(&readPtr, n);
+        const int r = buffer.BeginRead(&readPtr, n);
         EXPECT_EQ(r, expect);
         if (r == 0) {
           for (size_t i = 0; i < n; ++i) ASSERT_EQ(readPtr[i], uint8_t(nextRead + i)) << "byte " << i;
         }
       } else if (head.rfind("er", 0) == 0) {
         const size_t n = number(2);
-        EXPECT_EQ(buffer.endRead(n), 0);
+        EXPECT_EQ(buffer.EndRead(n), 0);
         nextRead = uint8_t(nextRead + n);
       } else if (head.rfind("rs", 0) == 0) {
-        EXPECT_EQ(buffer.resize(number(2), buffer.overflowSize()), expect);
+        EXPECT_EQ(buffer.Resize(number(2), buffer.OverflowSize()), expect);
       } else {
         FAIL() << "bad op";
       }
@@ -96,7 +96,7 @@ class PullBufferCases : public ::testing::TestWithParam<BufferCase> {};
 TEST_P(PullBufferCases, Script) {
   const BufferCase& c = GetParam();
   PullBuffer buffer(c.ring, c.overflow);
-  ScriptRunner{buffer}.run(c.script);
+  ScriptRunner{buffer}.Run(c.script);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PullBufferCases, ::testing::ValuesIn(kCases),
@@ -105,26 +105,26 @@ INSTANTIATE_TEST_SUITE_P(Table, PullBufferCases, ::testing::ValuesIn(kCases),
 TEST(PullBuffer, PercentFullAndDiscard) {
   PullBuffer buffer(100, 0);
   uint8_t* p;
-  ASSERT_EQ(buffer.beginWrite(&p, 80), 0);
-  ASSERT_EQ(buffer.endWrite(80), 0);
-  EXPECT_EQ(buffer.percentFull(), 80);
-  EXPECT_EQ(buffer.discard(), 0);
-  EXPECT_EQ(buffer.bytesInBuffer(), 50u);
+  ASSERT_EQ(buffer.BeginWrite(&p, 80), 0);
+  ASSERT_EQ(buffer.EndWrite(80), 0);
+  EXPECT_EQ(buffer.PercentFull(), 80);
+  EXPECT_EQ(buffer.Discard(), 0);
+  EXPECT_EQ(buffer.BytesInBuffer(), 50u);
   size_t read;
-  ASSERT_EQ(buffer.getReadIndex(&read), 0);
+  ASSERT_EQ(buffer.GetReadIndex(&read), 0);
   EXPECT_EQ(read, 30u);
 }
 
 TEST(PullBuffer, IndexQueriesWaitForOpenReservation) {
   PullBuffer buffer(64, 0);
   uint8_t* p;
-  ASSERT_EQ(buffer.beginWrite(&p, 10), 0);
+  ASSERT_EQ(buffer.BeginWrite(&p, 10), 0);
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    buffer.endWrite(10);
+    buffer.EndWrite(10);
   });
   size_t index = 0;
-  EXPECT_EQ(buffer.getWriteIndex(&index), 0);
+  EXPECT_EQ(buffer.GetWriteIndex(&index), 0);
   EXPECT_EQ(index, 10u);  // only after the write ended
   writer.join();
 }
@@ -132,12 +132,12 @@ TEST(PullBuffer, IndexQueriesWaitForOpenReservation) {
 TEST(PullBuffer, ExitReleasesAWaiter) {
   PullBuffer buffer(64, 0);
   uint8_t* p;
-  ASSERT_EQ(buffer.beginRead(&p, 0), 0);  // an open read reservation blocks clear
+  ASSERT_EQ(buffer.BeginRead(&p, 0), 0);  // an open read reservation blocks clear
   std::thread closer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    buffer.setExit();
+    buffer.SetExit();
   });
-  EXPECT_EQ(buffer.clear(), kError_Interrupt);
+  EXPECT_EQ(buffer.Clear(), kError_Interrupt);
   closer.join();
 }
 
@@ -151,28 +151,28 @@ TEST(PullBuffer, ConcurrentProducerConsumerKeepsOrder) {
     while (sent < kTotal) {
       uint8_t* p;
       const size_t n = std::min<size_t>(300, kTotal - sent);
-      if (buffer.beginWrite(&p, n) != 0) {
+      if (buffer.BeginWrite(&p, n) != 0) {
         std::this_thread::yield();
         continue;
       }
       for (size_t i = 0; i < n; ++i) p[i] = value++;
-      buffer.endWrite(n);
+      buffer.EndWrite(n);
       sent += n;
     }
-    buffer.setEndOfStream(true);
+    buffer.SetEndOfStream(true);
   });
   size_t got = 0;
   uint8_t expect = 0;
   bool ok = true;
   for (;;) {
     uint8_t* p;
-    const int r = buffer.beginRead(&p, 433);
+    const int r = buffer.BeginRead(&p, 433);
     if (r == kError_EndOfStream) {
-      const size_t rest = buffer.bytesInBuffer();
+      const size_t rest = buffer.BytesInBuffer();
       if (rest == 0) break;
-      ASSERT_EQ(buffer.beginRead(&p, rest), 0);
+      ASSERT_EQ(buffer.BeginRead(&p, rest), 0);
       for (size_t i = 0; i < rest; ++i) ok &= p[i] == expect++;
-      buffer.endRead(rest);
+      buffer.EndRead(rest);
       got += rest;
       break;
     }
@@ -181,7 +181,7 @@ TEST(PullBuffer, ConcurrentProducerConsumerKeepsOrder) {
       continue;
     }
     for (size_t i = 0; i < 433; ++i) ok &= p[i] == expect++;
-    buffer.endRead(433);
+    buffer.EndRead(433);
     got += 433;
   }
   producer.join();
@@ -194,19 +194,19 @@ TEST(PullBuffer, ConcurrentProducerConsumerKeepsOrder) {
 TEST(EventBuffer, EventsAreDueWhenAReadReachesThem) {
   EventBuffer buffer(40, 0);
   uint8_t* p;
-  ASSERT_EQ(buffer.acceptEvent(InBandEvent::formatChange({16, 2, 44100, 10, 1})), 0);
+  ASSERT_EQ(buffer.AcceptEvent(InBandEvent::MakeFormatChange({16, 2, 44100, 10, 1})), 0);
   for (int frame = 0; frame < 3; ++frame) {
-    ASSERT_EQ(buffer.acceptEvent(InBandEvent::frameMarker(frame)), 0);
-    ASSERT_EQ(buffer.beginWrite(&p, 10), 0);
-    ASSERT_EQ(buffer.endWrite(10), 0);
+    ASSERT_EQ(buffer.AcceptEvent(InBandEvent::MakeFrameMarker(frame)), 0);
+    ASSERT_EQ(buffer.BeginWrite(&p, 10), 0);
+    ASSERT_EQ(buffer.EndWrite(10), 0);
   }
-  ASSERT_EQ(buffer.acceptEvent(InBandEvent::endOfStream()), 0);
+  ASSERT_EQ(buffer.AcceptEvent(InBandEvent::MakeEndOfStream()), 0);
 
   std::vector<std::string> seen;
   for (int guard = 0; guard < 20; ++guard) {
-    const int r = buffer.beginRead(&p, 10);
+    const int r = buffer.BeginRead(&p, 10);
     if (r == kError_EventPending) {
-      const auto e = buffer.getEvent();
+      const auto e = buffer.GetEvent();
       ASSERT_TRUE(e);
       seen.push_back(e->kind == InBandEvent::FrameMarker   ? "M" + std::to_string(e->frame)
                      : e->kind == InBandEvent::EndOfStream ? "EOS"
@@ -215,33 +215,33 @@ TEST(EventBuffer, EventsAreDueWhenAReadReachesThem) {
       continue;
     }
     ASSERT_EQ(r, 0);
-    buffer.endRead(10);
+    buffer.EndRead(10);
     seen.push_back("D");
   }
   const std::vector<std::string> expected = {"FMT", "M0", "M1", "D", "M2", "D", "EOS"};
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(buffer.bytesInBuffer(), 10u);  // the last frame was never read
+  EXPECT_EQ(buffer.BytesInBuffer(), 10u);  // the last frame was never read
 }
 
 TEST(EventBuffer, DistanceCountsAcrossTheWrap) {
   EventBuffer buffer(40, 0);
   uint8_t* p;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(buffer.beginWrite(&p, 10), 0);
-    ASSERT_EQ(buffer.endWrite(10), 0);
+    ASSERT_EQ(buffer.BeginWrite(&p, 10), 0);
+    ASSERT_EQ(buffer.EndWrite(10), 0);
   }
-  ASSERT_EQ(buffer.beginRead(&p, 30), 0);
-  ASSERT_EQ(buffer.endRead(30), 0);  // read index 30, write index 30
-  ASSERT_EQ(buffer.beginWrite(&p, 10), 0);
-  ASSERT_EQ(buffer.endWrite(10), 0);                       // write index wraps to 0
-  ASSERT_EQ(buffer.acceptEvent(InBandEvent::reset()), 0);  // at position 0, behind the reader
-  EXPECT_EQ(buffer.peekEventKind(), InBandEvent::ResetMarker);
-  ASSERT_EQ(buffer.beginRead(&p, 5), 0);  // distance 10: not yet due
-  ASSERT_EQ(buffer.endRead(0), 0);
-  EXPECT_EQ(buffer.beginRead(&p, 10), kError_EventPending);
-  EXPECT_EQ(buffer.clear(), 0);
-  EXPECT_EQ(buffer.eventCount(), 0u);
-  EXPECT_EQ(buffer.peekEventKind(), -1);
+  ASSERT_EQ(buffer.BeginRead(&p, 30), 0);
+  ASSERT_EQ(buffer.EndRead(30), 0);  // read index 30, write index 30
+  ASSERT_EQ(buffer.BeginWrite(&p, 10), 0);
+  ASSERT_EQ(buffer.EndWrite(10), 0);                           // write index wraps to 0
+  ASSERT_EQ(buffer.AcceptEvent(InBandEvent::MakeReset()), 0);  // at position 0, behind the reader
+  EXPECT_EQ(buffer.PeekEventKind(), InBandEvent::ResetMarker);
+  ASSERT_EQ(buffer.BeginRead(&p, 5), 0);  // distance 10: not yet due
+  ASSERT_EQ(buffer.EndRead(0), 0);
+  EXPECT_EQ(buffer.BeginRead(&p, 10), kError_EventPending);
+  EXPECT_EQ(buffer.Clear(), 0);
+  EXPECT_EQ(buffer.EventCount(), 0u);
+  EXPECT_EQ(buffer.PeekEventKind(), -1);
 }
 
 }  // namespace

@@ -90,10 +90,10 @@ TEST(MusicConfig, HandWrittenRecordLoadsAndSavesBackIdentically) {
   EXPECT_EQ(c.randomize, 1);
   EXPECT_EQ(c.playlistMode, 2);
   EXPECT_EQ(c.SelectedDirectories(), (std::vector<int>{0, 2}));
-  ASSERT_EQ(c.files.count(), 1);
-  EXPECT_STREQ(c.files.at(0), "C:\\music\\one.mp3");
-  ASSERT_EQ(c.directories.count(), 3);
-  EXPECT_STREQ(c.directories.at(2), "E:\\pop");
+  ASSERT_EQ(c.files.Count(), 1);
+  EXPECT_STREQ(c.files.At(0), "C:\\music\\one.mp3");
+  ASSERT_EQ(c.directories.Count(), 3);
+  EXPECT_STREQ(c.directories.At(2), "E:\\pop");
   EXPECT_EQ(Saved(c), record);
 }
 
@@ -183,12 +183,12 @@ TEST(MusicConfig, SettingsPartKeepsUnknownTrailingBytesThroughARoundTrip) {
 
   // A change is written with the unknown bytes still behind the lists.
   music->Config().maximumFiles = 7;
-  music->Config().files.add("/x.mp3");
+  music->Config().files.Add("/x.mp3");
   const Bytes changed = settings.SaveBytes();
   MusicConfig back;
   ASSERT_TRUE(music::ReadMusicConfig(*settings.Music(), &back));
   EXPECT_EQ(back.maximumFiles, 7);
-  EXPECT_EQ(back.files.count(), 2);
+  EXPECT_EQ(back.files.Count(), 2);
   const Bytes tail(changed.end() - 5, changed.end());
   EXPECT_EQ(tail, (Bytes{9, 8, 7, 6, 5}));
 }
@@ -235,8 +235,8 @@ TEST(MusicConfig, CompiledInDefaultSettings) {
   EXPECT_EQ(c.randomize, 1);
   EXPECT_EQ(c.playlistMode, 8);
   EXPECT_TRUE(c.SelectedDirectories().empty());
-  EXPECT_EQ(c.files.count(), 0);
-  EXPECT_EQ(c.directories.count(), 0);
+  EXPECT_EQ(c.files.Count(), 0);
+  EXPECT_EQ(c.directories.Count(), 0);
 }
 
 TEST(MusicConfig, ModeTextsInComboOrder) {

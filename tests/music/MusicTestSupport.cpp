@@ -170,27 +170,27 @@ std::vector<int16_t> ReferenceDecode(const std::vector<uint8_t>& file, int* chan
                                      const std::array<float, 32>* gains) {
   namespace mpeg = veldaris::mpeg;
   std::vector<int16_t> pcm;
-  const auto sync = mpeg::synchroniseStream(file.data(), file.size(), 32);
+  const auto sync = mpeg::SynchroniseStream(file.data(), file.size(), 32);
   if (!sync) return pcm;
   mpeg::MpegDecoderCore core;
   if (gains) {
-    core.setEqualizerGains(*gains);
-    core.setEqualizerEnabled(true);
+    core.SetEqualizerGains(*gains);
+    core.SetEqualizerEnabled(true);
   }
-  if (!core.init(sync->first.header, sync->first.frameSize)) return pcm;
-  const auto info = core.info();
+  if (!core.Init(sync->first.header, sync->first.frameSize)) return pcm;
+  const auto info = core.Info();
   if (channels) *channels = info.channels;
   if (sampleRate) *sampleRate = info.sampleRate;
   std::vector<int16_t> frame(mpeg::kMaxOutputBytes / 2);
   size_t pos = static_cast<size_t>(sync->firstFrameOffset);
   while (pos < file.size()) {
     const size_t avail = std::min<size_t>(file.size() - pos, 1441);
-    const auto r = core.decodeFrame(file.data() + pos, avail, frame.data());
+    const auto r = core.DecodeFrame(file.data() + pos, avail, frame.data());
     if (r.bytesUsed <= 0) {
-      const int adv = mpeg::findFrameSyncAdvance(file.data() + pos, avail);
+      const int adv = mpeg::FindFrameSyncAdvance(file.data() + pos, avail);
       if (adv <= 0) break;
       pos += static_cast<size_t>(adv);
-      core.init(sync->first.header, sync->first.frameSize);
+      core.Init(sync->first.header, sync->first.frameSize);
       continue;
     }
     pcm.insert(pcm.end(), frame.begin(), frame.begin() + r.bytesProduced / 2);
@@ -227,7 +227,7 @@ std::vector<uint8_t> SilentLayerOne(int frames) {
 
 EngineHarness::EngineHarness(const std::vector<std::string>& playlist, bool autoplay) {
   prefs_ = std::make_unique<music::MusicPreferences>("Veldaris", "/tmp");
-  log_.attach(
+  log_.Attach(
       [this](const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex_);
         lines_.push_back(line);
@@ -236,31 +236,31 @@ EngineHarness::EngineHarness(const std::vector<std::string>& playlist, bool auto
   context_.prefs = prefs_.get();
   context_.log = &log_;
   player_ = std::make_unique<music::Player>(&context_, &done_);
-  if (autoplay) player_->setArguments({"test"});
-  player_->setPlaylistAndRun(playlist, this);
+  if (autoplay) player_->SetArguments({"test"});
+  player_->SetPlaylistAndRun(playlist, this);
 }
 
 EngineHarness::~EngineHarness() {
-  post(music::kEvent_Quit);
-  done_.acquire();
+  Post(music::kEvent_Quit);
+  done_.Acquire();
   player_.reset();
 }
 
-void EngineHarness::onEvent(const music::EngineEvent& event) {
+void EngineHarness::OnEvent(const music::EngineEvent& event) {
   recorder_(event);
-  if (event.code == music::kEvent_QueryQuit) post(music::kEvent_QuitAck);
+  if (event.code == music::kEvent_QueryQuit) Post(music::kEvent_QuitAck);
 }
 
-void EngineHarness::post(int code) { player_->acceptEvent(std::make_unique<music::EngineEvent>(code)); }
+void EngineHarness::Post(int code) { player_->AcceptEvent(std::make_unique<music::EngineEvent>(code)); }
 
-int EngineHarness::logCount(const std::string& part) const {
+int EngineHarness::LogCount(const std::string& part) const {
   std::lock_guard<std::mutex> lock(logMutex_);
   int n = 0;
   for (const auto& l : lines_) n += l.find(part) != std::string::npos;
   return n;
 }
 
-std::vector<std::string> EngineHarness::logLines() const {
+std::vector<std::string> EngineHarness::LogLines() const {
   std::lock_guard<std::mutex> lock(logMutex_);
   return lines_;
 }
@@ -281,36 +281,36 @@ void EventRecorder::operator()(const music::EngineEvent& e) {
   cv_.notify_all();
 }
 
-std::function<void(const music::EngineEvent&)> EventRecorder::observer() {
+std::function<void(const music::EngineEvent&)> EventRecorder::Observer() {
   return [this](const music::EngineEvent& e) { (*this)(e); };
 }
 
-bool EventRecorder::waitFor(const std::function<bool(const std::vector<int>&)>& pred,
+bool EventRecorder::WaitFor(const std::function<bool(const std::vector<int>&)>& pred,
                             std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return cv_.wait_for(lock, timeout, [&] { return pred(codes_); });
 }
 
-bool EventRecorder::waitForCount(int code, int n, std::chrono::milliseconds timeout) {
-  return waitFor([&](const std::vector<int>& c) { return std::count(c.begin(), c.end(), code) >= n; }, timeout);
+bool EventRecorder::WaitForCount(int code, int n, std::chrono::milliseconds timeout) {
+  return WaitFor([&](const std::vector<int>& c) { return std::count(c.begin(), c.end(), code) >= n; }, timeout);
 }
 
-bool EventRecorder::waitForElapsed(float seconds, std::chrono::milliseconds timeout) {
+bool EventRecorder::WaitForElapsed(float seconds, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return cv_.wait_for(lock, timeout, [&] { return elapsed_ >= seconds; });
 }
 
-int EventRecorder::count(int code) const {
+int EventRecorder::Count(int code) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(std::count(codes_.begin(), codes_.end(), code));
 }
 
-std::vector<int> EventRecorder::codes() const {
+std::vector<int> EventRecorder::Codes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return codes_;
 }
 
-std::vector<std::string> EventRecorder::texts(int code) const {
+std::vector<std::string> EventRecorder::Texts(int code) const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> out;
   for (const auto& t : texts_)
@@ -318,17 +318,17 @@ std::vector<std::string> EventRecorder::texts(int code) const {
   return out;
 }
 
-std::vector<int> EventRecorder::trackNumbers() const {
+std::vector<int> EventRecorder::TrackNumbers() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return tracks_;
 }
 
-float EventRecorder::lastElapsed() const {
+float EventRecorder::LastElapsed() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return elapsed_;
 }
 
-void EventRecorder::clear() {
+void EventRecorder::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   codes_.clear();
   texts_.clear();
@@ -336,7 +336,7 @@ void EventRecorder::clear() {
   elapsed_ = 0;
 }
 
-void EventRecorder::onCode(int code, std::function<void()> action) {
+void EventRecorder::OnCode(int code, std::function<void()> action) {
   std::lock_guard<std::mutex> lock(mutex_);
   actions_.emplace_back(code, std::move(action));
 }

@@ -26,8 +26,8 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
 
  private:
   std::string path_;
@@ -77,19 +77,19 @@ std::vector<int16_t> TrimToMusic(const std::vector<uint8_t>& file, const std::ve
 class EventRecorder {
  public:
   void operator()(const music::EngineEvent& e);
-  std::function<void(const music::EngineEvent&)> observer();
+  std::function<void(const music::EngineEvent&)> Observer();
   // Waits until pred(events) holds; false on timeout.
-  bool waitFor(const std::function<bool(const std::vector<int>&)>& pred, std::chrono::milliseconds timeout);
-  bool waitForCount(int code, int count, std::chrono::milliseconds timeout);
-  bool waitForElapsed(float seconds, std::chrono::milliseconds timeout);
-  int count(int code) const;
-  std::vector<int> codes() const;
-  std::vector<std::string> texts(int code) const;
-  std::vector<int> trackNumbers() const;
-  float lastElapsed() const;
-  void clear();
+  bool WaitFor(const std::function<bool(const std::vector<int>&)>& pred, std::chrono::milliseconds timeout);
+  bool WaitForCount(int code, int count, std::chrono::milliseconds timeout);
+  bool WaitForElapsed(float seconds, std::chrono::milliseconds timeout);
+  int Count(int code) const;
+  std::vector<int> Codes() const;
+  std::vector<std::string> Texts(int code) const;
+  std::vector<int> TrackNumbers() const;
+  float LastElapsed() const;
+  void Clear();
   // Runs on the service thread when the code arrives (before the player goes on).
-  void onCode(int code, std::function<void()> action);
+  void OnCode(int code, std::function<void()> action);
 
  private:
   mutable std::mutex mutex_;
@@ -108,12 +108,12 @@ class EngineHarness : public music::EventListener {
   // autoplay: pass an empty command line, which posts Play before the service thread starts.
   EngineHarness(const std::vector<std::string>& playlist, bool autoplay);
   ~EngineHarness() override;
-  void onEvent(const music::EngineEvent& event) override;
-  void post(int code);
-  int logCount(const std::string& part) const;
-  std::vector<std::string> logLines() const;
-  music::Player& player() { return *player_; }
-  EventRecorder& events() { return recorder_; }
+  void OnEvent(const music::EngineEvent& event) override;
+  void Post(int code);
+  int LogCount(const std::string& part) const;
+  std::vector<std::string> LogLines() const;
+  music::Player& GetPlayer() { return *player_; }
+  EventRecorder& Events() { return recorder_; }
 
  private:
   std::unique_ptr<music::MusicPreferences> prefs_;

@@ -27,9 +27,9 @@ class Playback : public ::testing::Test {
       GTEST_SKIP() << "lame and twolame are needed to make the test streams";
     musictest::UseTestEnvironment("dummy");
   }
-  std::string encode(const char* name, int rate, int channels, double seconds, bool layerTwo, const char* args) {
-    const std::string wav = dir.file(std::string(name) + ".wav");
-    const std::string out = dir.file(name);
+  std::string Encode(const char* name, int rate, int channels, double seconds, bool layerTwo, const char* args) {
+    const std::string wav = dir.File(std::string(name) + ".wav");
+    const std::string out = dir.File(name);
     EXPECT_TRUE(musictest::WriteWav(wav, rate, channels, seconds));
     const bool ok = layerTwo ? musictest::TwoLame(wav, out, args) : musictest::Lame(wav, out, args);
     EXPECT_TRUE(ok) << name;
@@ -63,12 +63,12 @@ std::vector<int16_t> PlayThroughCard(const std::vector<std::string>& playlist, c
     if (start)
       start(engine);
     else
-      engine.post(kEvent_Play);
-    EXPECT_TRUE(engine.events().waitForCount(kEvent_TrackDone, tracks, 30s));
-    EXPECT_TRUE(engine.events().waitForCount(kEvent_MediaInfo, tracks + 1, 10s));
+      engine.Post(kEvent_Play);
+    EXPECT_TRUE(engine.Events().WaitForCount(kEvent_TrackDone, tracks, 30s));
+    EXPECT_TRUE(engine.Events().WaitForCount(kEvent_MediaInfo, tracks + 1, 10s));
     // The end of the last track and the start of the next one.
     std::this_thread::sleep_for(800ms);
-    engine.post(kEvent_Stop);
+    engine.Post(kEvent_Stop);
   }
   unsetenv("SDL_DISKAUDIOFILE");
   return Samples(musictest::ReadFile(card));
@@ -93,8 +93,8 @@ TEST_F(Playback, SoundCardReceivesTheDecodedAudio) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = encode(c.name, c.rate, c.channels, 1.5, c.layerTwo, c.args);
-    const auto got = PlayThroughCard({file}, dir.file(std::string(c.name) + ".card"), 1);
+    const std::string file = Encode(c.name, c.rate, c.channels, 1.5, c.layerTwo, c.args);
+    const auto got = PlayThroughCard({file}, dir.File(std::string(c.name) + ".card"), 1);
 
     int channels = 0, rate = 0;
     const auto bytes = musictest::ReadFile(file);
@@ -120,7 +120,7 @@ TEST_F(Playback, SoundCardReceivesTheDecodedAudio) {
 // with those gains applied when they are switched on, and the plain output when they are not.
 // The pipeline is built unstarted first, so that every frame is decoded with the setting.
 TEST_F(Playback, EqualiserSettingReachesTheDecoder) {
-  const std::string file = encode("eq.mp3", 44100, 2, 1.5, false, "-b 128");
+  const std::string file = Encode("eq.mp3", 44100, 2, 1.5, false, "-b 128");
   std::array<float, 32> gains;
   for (size_t band = 0; band < gains.size(); ++band) gains[band] = band < 4 ? 1.0f : band < 16 ? 0.25f : 0.0f;
   struct Case {
@@ -129,10 +129,10 @@ TEST_F(Playback, EqualiserSettingReachesTheDecoder) {
   };
   for (const Case c : {Case{"switched on", true}, Case{"switched off", false}}) {
     SCOPED_TRACE(c.name);
-    const auto got = PlayThroughCard({file}, dir.file(std::string("eq-") + c.name + ".card"), 1, [&](EngineHarness& e) {
-      e.post(kEvent_PlayPaused);
-      e.player().acceptEvent(std::make_unique<EqualizerEvent>(gains, c.enabled));
-      e.post(kEvent_Play);
+    const auto got = PlayThroughCard({file}, dir.File(std::string("eq-") + c.name + ".card"), 1, [&](EngineHarness& e) {
+      e.Post(kEvent_PlayPaused);
+      e.GetPlayer().AcceptEvent(std::make_unique<EqualizerEvent>(gains, c.enabled));
+      e.Post(kEvent_Play);
     });
 
     int channels = 0, rate = 0;
@@ -176,14 +176,14 @@ TEST_F(Playback, GaplessAgainstTheReferenceDecoder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string wav = dir.file(std::string(c.name) + ".wav");
-    const std::string mp3 = dir.file(c.name);
+    const std::string wav = dir.File(std::string(c.name) + ".wav");
+    const std::string mp3 = dir.File(c.name);
     ASSERT_TRUE(musictest::WriteToneWav(wav, c.rate, c.channels, 0.77));
     ASSERT_TRUE(musictest::Lame(wav, mp3, c.args));
     const auto ref = musictest::GaplessReferenceDecode(mp3);
     // mpg123 gives the music as long as the encoder's input.
     ASSERT_EQ(ref.size(), size_t(int(c.rate * 0.77)) * size_t(c.channels));
-    const auto card = PlayThroughCard({mp3}, dir.file(std::string(c.name) + ".card"), 1);
+    const auto card = PlayThroughCard({mp3}, dir.File(std::string(c.name) + ".card"), 1);
     const size_t g0 = FirstNonZero(card, c.channels);
     const std::vector<int16_t> got(card.begin() + std::min(g0, card.size()), card.end());
     ASSERT_GE(got.size(), ref.size() + 2000) << "the music was cut short";
@@ -211,8 +211,8 @@ TEST_F(Playback, AlbumTracksJoinWithoutAGap) {
   std::vector<int16_t> ref;
   int64_t first = 0;
   for (int i = 0; i < 3; ++i) {
-    const std::string wav = dir.file("part" + std::to_string(i) + ".wav");
-    const std::string mp3 = dir.file("part" + std::to_string(i) + ".mp3");
+    const std::string wav = dir.File("part" + std::to_string(i) + ".wav");
+    const std::string mp3 = dir.File("part" + std::to_string(i) + ".mp3");
     ASSERT_TRUE(musictest::WriteToneWav(wav, kRate, 2, double(lengths[i]) / kRate, 440, first));
     ASSERT_TRUE(musictest::Lame(wav, mp3, "-b 128"));
     const auto part = musictest::GaplessReferenceDecode(mp3);
@@ -221,7 +221,7 @@ TEST_F(Playback, AlbumTracksJoinWithoutAGap) {
     album.push_back(mp3);
     first += lengths[i];
   }
-  const auto card = PlayThroughCard(album, dir.file("album.card"), 3);
+  const auto card = PlayThroughCard(album, dir.File("album.card"), 3);
   const size_t g0 = FirstNonZero(card, 2);
   ASSERT_GE(card.size(), g0 + ref.size() + 2000);
   int worst = 0;
@@ -255,18 +255,18 @@ std::vector<uint8_t> Id3Tag(int version, size_t body) {
 // A version 2.3 tag is stepped over by the input stage; other versions are left to the
 // decoder's frame search, which logs each skip. Both play.
 TEST_F(Playback, TagsBeforeTheFirstFrame) {
-  const std::string plain = encode("plain.mp3", 44100, 2, 2.0, false, "-b 128");
+  const std::string plain = Encode("plain.mp3", 44100, 2, 2.0, false, "-b 128");
   const auto audio = musictest::ReadFile(plain);
   for (int version : {3, 4, 2}) {
     SCOPED_TRACE(version);
     auto data = Id3Tag(version, 5000);
     data.insert(data.end(), audio.begin(), audio.end());
-    const std::string tagged = dir.file("tagged" + std::to_string(version) + ".mp3");
+    const std::string tagged = dir.File("tagged" + std::to_string(version) + ".mp3");
     ASSERT_TRUE(musictest::WriteFile(tagged, data));
     EngineHarness engine({tagged}, true);
-    ASSERT_TRUE(engine.events().waitForCount(kEvent_MediaInfo, 1, 10s));
-    ASSERT_TRUE(engine.events().waitForElapsed(0.3f, 10s));
-    const int skips = engine.logCount("in advance frame.");
+    ASSERT_TRUE(engine.Events().WaitForCount(kEvent_MediaInfo, 1, 10s));
+    ASSERT_TRUE(engine.Events().WaitForElapsed(0.3f, 10s));
+    const int skips = engine.LogCount("in advance frame.");
     if (version == 3)
       EXPECT_EQ(skips, 0);
     else
@@ -275,7 +275,7 @@ TEST_F(Playback, TagsBeforeTheFirstFrame) {
 }
 
 TEST_F(Playback, StandardInputIsAnItem) {
-  const std::string mp3 = encode("stdin.mp3", 44100, 2, 2.0, false, "-b 128");
+  const std::string mp3 = Encode("stdin.mp3", 44100, 2, 2.0, false, "-b 128");
   const int saved = dup(STDIN_FILENO);
   const int fd = open(mp3.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
@@ -283,8 +283,8 @@ TEST_F(Playback, StandardInputIsAnItem) {
   close(fd);
   {
     EngineHarness engine({"-"}, true);
-    ASSERT_TRUE(engine.events().waitForCount(kEvent_MediaInfo, 1, 10s));
-    EXPECT_TRUE(engine.events().waitForElapsed(0.5f, 10s));
+    ASSERT_TRUE(engine.Events().WaitForCount(kEvent_MediaInfo, 1, 10s));
+    EXPECT_TRUE(engine.Events().WaitForElapsed(0.5f, 10s));
   }
   dup2(saved, STDIN_FILENO);
   close(saved);

@@ -15,12 +15,12 @@ namespace {
 
 struct Sink : EventTarget {
   std::vector<std::unique_ptr<EngineEvent>> events;
-  int acceptEvent(std::unique_ptr<EngineEvent> e) override {
+  int AcceptEvent(std::unique_ptr<EngineEvent> e) override {
     events.push_back(std::move(e));
     return 0;
   }
   // The items announced by code 60 since the last call ("<none>" for no item).
-  std::vector<std::string> takeAnnounced() {
+  std::vector<std::string> TakeAnnounced() {
     std::vector<std::string> out;
     for (const auto& e : events)
       if (e->code == kEvent_CurrentItemChanged) {
@@ -30,7 +30,7 @@ struct Sink : EventTarget {
     events.clear();
     return out;
   }
-  std::string lastItem() const {
+  std::string LastItem() const {
     for (auto it = events.rbegin(); it != events.rend(); ++it)
       if ((*it)->code == kEvent_CurrentItemChanged) {
         const auto& urls = static_cast<const PlaylistItemEvent&>(**it).urls;
@@ -46,11 +46,11 @@ class Playlist : public ::testing::Test {
     musictest::UseTestEnvironment();
     prefs = std::make_unique<MusicPreferences>("Veldaris", "/x");
     list = std::make_unique<PlaylistManager>(prefs.get(), &sink);
-    for (const char* s : {"a", "b", "c"}) list->addItem(s);
+    for (const char* s : {"a", "b", "c"}) list->AddItem(s);
   }
-  std::string current() {
+  std::string Current() {
     PlaylistItem item;
-    return list->currentItem(&item) ? item.url : "<none>";
+    return list->CurrentItem(&item) ? item.url : "<none>";
   }
   Sink sink;
   std::unique_ptr<MusicPreferences> prefs;
@@ -58,71 +58,71 @@ class Playlist : public ::testing::Test {
 };
 
 TEST_F(Playlist, WholeListRepeatIsAlwaysInEffect) {
-  prefs->setPlaylistRepeat(0);
+  prefs->SetPlaylistRepeat(0);
   PlaylistManager fresh(prefs.get(), &sink);
-  EXPECT_EQ(fresh.repeatMode(), PlaylistManager::kRepeatAll);
-  EXPECT_TRUE(list->hasNext());
-  EXPECT_EQ(current(), "a");
-  list->next(false);
-  list->next(false);
-  list->next(false);  // wraps automatically
-  EXPECT_EQ(current(), "a");
-  EXPECT_EQ(sink.lastItem(), "a");
-  list->previous(true);
-  EXPECT_EQ(current(), "c");
+  EXPECT_EQ(fresh.RepeatMode(), PlaylistManager::kRepeatAll);
+  EXPECT_TRUE(list->HasNext());
+  EXPECT_EQ(Current(), "a");
+  list->Next(false);
+  list->Next(false);
+  list->Next(false);  // wraps automatically
+  EXPECT_EQ(Current(), "a");
+  EXPECT_EQ(sink.LastItem(), "a");
+  list->Previous(true);
+  EXPECT_EQ(Current(), "c");
 }
 
 TEST_F(Playlist, NoRepeatStopsAtTheEndUnlessTheUserAsks) {
-  list->setRepeatMode(PlaylistManager::kRepeatNone);
-  list->setCurrentIndex(2);
-  EXPECT_FALSE(list->hasNext());
-  list->next(false);
-  EXPECT_EQ(current(), "c");
-  list->next(true);
-  EXPECT_EQ(current(), "a");
-  list->previous(false);
-  EXPECT_EQ(current(), "a");
+  list->SetRepeatMode(PlaylistManager::kRepeatNone);
+  list->SetCurrentIndex(2);
+  EXPECT_FALSE(list->HasNext());
+  list->Next(false);
+  EXPECT_EQ(Current(), "c");
+  list->Next(true);
+  EXPECT_EQ(Current(), "a");
+  list->Previous(false);
+  EXPECT_EQ(Current(), "a");
 }
 
 TEST_F(Playlist, RepeatOneStaysOnAutomaticMoves) {
-  list->setRepeatMode(PlaylistManager::kRepeatOne);
-  list->setCurrentIndex(1);
-  list->next(false);
-  EXPECT_EQ(current(), "b");
-  list->next(true);
-  EXPECT_EQ(current(), "c");
+  list->SetRepeatMode(PlaylistManager::kRepeatOne);
+  list->SetCurrentIndex(1);
+  list->Next(false);
+  EXPECT_EQ(Current(), "b");
+  list->Next(true);
+  EXPECT_EQ(Current(), "c");
 }
 
 TEST_F(Playlist, ShuffleKeepsTheCurrentItemAndIsWrittenBack) {
-  for (const char* s : {"d", "e", "f", "g"}) list->addItem(s);
-  list->setCurrentIndex(4);
-  list->setShuffle(true);
-  EXPECT_EQ(current(), "e");
+  for (const char* s : {"d", "e", "f", "g"}) list->AddItem(s);
+  list->SetCurrentIndex(4);
+  list->SetShuffle(true);
+  EXPECT_EQ(Current(), "e");
   // One round from the start (the wrap past the end would draw a new order).
-  list->setCurrentIndex(0);
+  list->SetCurrentIndex(0);
   std::set<std::string> seen;
   for (int i = 0; i < 7; ++i) {
-    seen.insert(current());
-    if (i < 6) list->next(false);
+    seen.insert(Current());
+    if (i < 6) list->Next(false);
   }
   EXPECT_EQ(seen.size(), 7u);  // a permutation
-  list->setShuffle(false);
-  const std::string before = current();
+  list->SetShuffle(false);
+  const std::string before = Current();
   EXPECT_NE(before, "<none>");
-  list->setShuffle(true);
+  list->SetShuffle(true);
   list.reset();
   bool shuffle = false;
-  ASSERT_EQ(prefs->getPlaylistShuffle(&shuffle), 0);
+  ASSERT_EQ(prefs->GetPlaylistShuffle(&shuffle), 0);
   EXPECT_TRUE(shuffle);
 }
 
 TEST_F(Playlist, EmptyListSelectsNothing) {
-  list->clear();
-  EXPECT_EQ(current(), "<none>");
-  list->next(true);
-  EXPECT_EQ(list->currentIndex(), -1);
-  list->setCurrentIndex(0);
-  EXPECT_EQ(current(), "<none>");
+  list->Clear();
+  EXPECT_EQ(Current(), "<none>");
+  list->Next(true);
+  EXPECT_EQ(list->CurrentIndex(), -1);
+  list->SetCurrentIndex(0);
+  EXPECT_EQ(Current(), "<none>");
   bool removedAnnounced = false;
   for (const auto& e : sink.events) removedAnnounced |= e->code == kEvent_ItemsRemoved;
   EXPECT_TRUE(removedAnnounced);
@@ -141,27 +141,27 @@ TEST(PlaylistAnnouncements, EveryChangeOfTheCurrentIndexAnnouncesTheNewItem) {
     Strings announced;
   };
   const Step steps[] = {
-      {"the first item added becomes current", [&] { list.addItem("a"); }, {"a"}},
+      {"the first item added becomes current", [&] { list.AddItem("a"); }, {"a"}},
       {"later items leave the index alone",
        [&] {
-         list.addItem("b");
-         list.addItem("c");
+         list.AddItem("b");
+         list.AddItem("c");
        },
        {}},
-      {"next", [&] { list.next(true); }, {"b"}},
-      {"set index", [&] { list.setCurrentIndex(2); }, {"c"}},
-      {"next wraps", [&] { list.next(true); }, {"a"}},
-      {"previous wraps", [&] { list.previous(true); }, {"c"}},
+      {"next", [&] { list.Next(true); }, {"b"}},
+      {"set index", [&] { list.SetCurrentIndex(2); }, {"c"}},
+      {"next wraps", [&] { list.Next(true); }, {"a"}},
+      {"previous wraps", [&] { list.Previous(true); }, {"c"}},
       // At this second the shuffled order is c a b: "c" moves from position 2 to 0 and back.
-      {"shuffle on moves the index", [&] { list.setShuffle(true); }, {"c"}},
-      {"shuffle off moves it back", [&] { list.setShuffle(false); }, {"c"}},
-      {"clearing selects nothing", [&] { list.clear(); }, {"<none>"}},
-      {"clearing an empty list changes nothing", [&] { list.clear(); }, {}},
-      {"the first item after a clear", [&] { list.addItem("d"); }, {"d"}},
+      {"shuffle on moves the index", [&] { list.SetShuffle(true); }, {"c"}},
+      {"shuffle off moves it back", [&] { list.SetShuffle(false); }, {"c"}},
+      {"clearing selects nothing", [&] { list.Clear(); }, {"<none>"}},
+      {"clearing an empty list changes nothing", [&] { list.Clear(); }, {}},
+      {"the first item after a clear", [&] { list.AddItem("d"); }, {"d"}},
   };
   for (const auto& step : steps) {
     step.run();
-    EXPECT_EQ(sink.takeAnnounced(), step.announced) << step.what;
+    EXPECT_EQ(sink.TakeAnnounced(), step.announced) << step.what;
   }
 }
 
@@ -188,25 +188,25 @@ TEST(PlaylistShuffle, EveryShuffleContinuesFromTheOrderAlreadyDrawn) {
     MusicPreferences prefs("Veldaris", "/x");
     Sink sink;
     PlaylistManager list(&prefs, &sink, [s = c.second] { return s; });
-    list.setShuffle(true);
-    for (const auto& [url, index] : c.added) list.addItem(url, index);
+    list.SetShuffle(true);
+    for (const auto& [url, index] : c.added) list.AddItem(url, index);
     auto order = [&] {
       std::string out;
       PlaylistItem item;
-      for (int i = 0; i < list.length(); ++i) {
-        list.setCurrentIndex(i);
-        if (list.currentItem(&item)) out += item.url;
+      for (int i = 0; i < list.Length(); ++i) {
+        list.SetCurrentIndex(i);
+        if (list.CurrentItem(&item)) out += item.url;
       }
       return out;
     };
     EXPECT_EQ(order(), c.afterAdding);
-    list.setCurrentIndex(list.length() - 1);
-    list.next(true);
-    EXPECT_EQ(list.currentIndex(), 0);
+    list.SetCurrentIndex(list.Length() - 1);
+    list.Next(true);
+    EXPECT_EQ(list.CurrentIndex(), 0);
     EXPECT_EQ(order(), c.afterWrapForwards);
-    list.setCurrentIndex(0);
-    list.previous(true);
-    EXPECT_EQ(list.currentIndex(), list.length() - 1);
+    list.SetCurrentIndex(0);
+    list.Previous(true);
+    EXPECT_EQ(list.CurrentIndex(), list.Length() - 1);
     EXPECT_EQ(order(), c.afterWrapBackwards);
   }
 }

@@ -28,8 +28,8 @@ class Preferences : public ::testing::Test {
 
 TEST_F(Preferences, FreshKeyGetsAllDefaultsAsText) {
   MusicPreferences prefs("Veldaris", "/home/u/globe");
-  ASSERT_TRUE(prefs.hasKey());
-  EXPECT_EQ(prefs.keyPath(), kKey);
+  ASSERT_TRUE(prefs.HasKey());
+  EXPECT_EQ(prefs.KeyPath(), kKey);
   const auto names = os::Registry().ValueNames(os::RootKey::CurrentUser, kKey);
   EXPECT_EQ(names.size(), 51u);
   EXPECT_EQ(Stored("InstallDirectory"), "/home/u/globe");
@@ -48,14 +48,14 @@ TEST_F(Preferences, FreshKeyGetsAllDefaultsAsText) {
 TEST_F(Preferences, UnparsableValuesAreMissingAndRewrittenAtNextStart) {
   {
     MusicPreferences prefs("Veldaris", "/x");
-    ASSERT_EQ(prefs.setString("OutputBufferSize", "abc"), kError_NoErr);
-    ASSERT_EQ(prefs.setString("PlaylistShuffle", "yes"), kError_NoErr);
-    ASSERT_EQ(prefs.setString("Volume", "50"), kError_NoErr);
+    ASSERT_EQ(prefs.SetString("OutputBufferSize", "abc"), kError_NoErr);
+    ASSERT_EQ(prefs.SetString("PlaylistShuffle", "yes"), kError_NoErr);
+    ASSERT_EQ(prefs.SetString("Volume", "50"), kError_NoErr);
     int32_t i = 0;
     bool b = false;
-    EXPECT_EQ(prefs.getInteger("OutputBufferSize", &i), kError_NoPrefValue);
-    EXPECT_EQ(prefs.outputBufferSizeKb(), 512);
-    EXPECT_EQ(prefs.getBoolean("PlaylistShuffle", &b), kError_NoPrefValue);
+    EXPECT_EQ(prefs.GetInteger("OutputBufferSize", &i), kError_NoPrefValue);
+    EXPECT_EQ(prefs.OutputBufferSizeKb(), 512);
+    EXPECT_EQ(prefs.GetBoolean("PlaylistShuffle", &b), kError_NoPrefValue);
   }
   MusicPreferences again("Veldaris", "/x");
   EXPECT_EQ(Stored("OutputBufferSize"), "512");
@@ -64,66 +64,66 @@ TEST_F(Preferences, UnparsableValuesAreMissingAndRewrittenAtNextStart) {
 }
 
 TEST_F(Preferences, DeletedKeyRestoresDefaults) {
-  { MusicPreferences("Veldaris", "/x").setInteger("InputBufferSize", 128); }
+  { MusicPreferences("Veldaris", "/x").SetInteger("InputBufferSize", 128); }
   EXPECT_EQ(Stored("InputBufferSize"), "128");
   os::Registry().DeleteKey(os::RootKey::CurrentUser, "SOFTWARE\\Tolvane\\Veldaris");
   MusicPreferences prefs("Veldaris", "/x");
-  EXPECT_EQ(prefs.inputBufferSizeKb(), 64);
+  EXPECT_EQ(prefs.InputBufferSizeKb(), 64);
 }
 
 TEST_F(Preferences, TypedAccessors) {
   MusicPreferences prefs("Veldaris", "/x");
   int32_t i = 0;
   bool b = false;
-  ASSERT_EQ(prefs.setInteger("PreBuffer", -250), kError_NoErr);
-  EXPECT_EQ(prefs.getInteger("PreBuffer", &i), kError_NoErr);
+  ASSERT_EQ(prefs.SetInteger("PreBuffer", -250), kError_NoErr);
+  EXPECT_EQ(prefs.GetInteger("PreBuffer", &i), kError_NoErr);
   EXPECT_EQ(i, -250);
-  ASSERT_EQ(prefs.setString("StayOnTop", "TRUE"), kError_NoErr);
-  EXPECT_EQ(prefs.getBoolean("StayOnTop", &b), kError_NoErr);
+  ASSERT_EQ(prefs.SetString("StayOnTop", "TRUE"), kError_NoErr);
+  EXPECT_EQ(prefs.GetBoolean("StayOnTop", &b), kError_NoErr);
   EXPECT_TRUE(b);
   for (const char* bad : {"", "-", "12a", " 5", "99999999999"}) {
-    prefs.setString("TimeDisplay", bad);
-    EXPECT_EQ(prefs.getInteger("TimeDisplay", &i), kError_NoPrefValue) << bad;
+    prefs.SetString("TimeDisplay", bad);
+    EXPECT_EQ(prefs.GetInteger("TimeDisplay", &i), kError_NoPrefValue) << bad;
   }
-  EXPECT_EQ(prefs.getInteger("NoSuchValue", &i), kError_NoPrefValue);
+  EXPECT_EQ(prefs.GetInteger("NoSuchValue", &i), kError_NoPrefValue);
 
   char small[4];
   uint32_t length = sizeof(small);
-  EXPECT_EQ(prefs.getString("WindowMode", small, &length), kError_BufferTooSmall);
+  EXPECT_EQ(prefs.GetString("WindowMode", small, &length), kError_BufferTooSmall);
   EXPECT_EQ(length, std::strlen("MainWindow") + 1);
   char big[32];
   length = sizeof(big);
-  EXPECT_EQ(prefs.getString("WindowMode", big, &length), kError_NoErr);
+  EXPECT_EQ(prefs.GetString("WindowMode", big, &length), kError_NoErr);
   EXPECT_STREQ(big, "MainWindow");
-  EXPECT_EQ(prefs.getString(nullptr, big, &length), kError_InvalidParam);
+  EXPECT_EQ(prefs.GetString(nullptr, big, &length), kError_InvalidParam);
 
   std::string dir;
-  EXPECT_EQ(prefs.firstLibDir(&dir), kError_NoErr);
+  EXPECT_EQ(prefs.FirstLibDir(&dir), kError_NoErr);
   EXPECT_EQ(dir, "/x");
-  EXPECT_EQ(prefs.nextLibDir(&dir), kError_NoMoreLibDirs);
+  EXPECT_EQ(prefs.NextLibDir(&dir), kError_NoMoreLibDirs);
 }
 
 // --- StringList ---
 
 std::vector<std::string> Entries(const StringList& l) {
   std::vector<std::string> out;
-  for (int i = 0; i < l.count(); ++i) out.push_back(l.at(i));
+  for (int i = 0; i < l.Count(); ++i) out.push_back(l.At(i));
   return out;
 }
 
 StringList Make(std::initializer_list<const char*> items) {
   StringList l;
-  for (const char* s : items) l.add(s);
+  for (const char* s : items) l.Add(s);
   return l;
 }
 
 TEST(StringListTest, StoredForm) {
   StringList empty;
-  EXPECT_EQ(empty.save().size(), 56u);
+  EXPECT_EQ(empty.Save().size(), 56u);
 
   StringList one = Make({"ab"});
-  one.setSpare(7);
-  const auto rec = one.save();
+  one.SetSpare(7);
+  const auto rec = one.Save();
   ASSERT_EQ(rec.size(), 60u);
   EXPECT_EQ(rec[0], 60);                     // record length
   EXPECT_EQ(rec[8], 1);                      // count
@@ -133,51 +133,51 @@ TEST(StringListTest, StoredForm) {
 
   StringList back;
   size_t consumed = 0;
-  ASSERT_TRUE(back.load(rec.data(), rec.size(), &consumed));
+  ASSERT_TRUE(back.Load(rec.data(), rec.size(), &consumed));
   EXPECT_EQ(consumed, 60u);
   EXPECT_EQ(Entries(back), std::vector<std::string>{"ab"});
-  EXPECT_EQ(back.spare(), 7);
+  EXPECT_EQ(back.Spare(), 7);
 }
 
 TEST(StringListTest, DamagedRecordsAreRefusedOrBounded) {
-  auto rec = Make({"first", "second"}).save();
+  auto rec = Make({"first", "second"}).Save();
   StringList l;
   size_t consumed;
-  EXPECT_FALSE(l.load(rec.data(), rec.size() - 1, &consumed));  // length beyond the data
-  EXPECT_FALSE(l.load(rec.data(), 20, &consumed));
+  EXPECT_FALSE(l.Load(rec.data(), rec.size() - 1, &consumed));  // length beyond the data
+  EXPECT_FALSE(l.Load(rec.data(), 20, &consumed));
   rec[8] = 200;  // count larger than the strings present
   rec.back() = 'x';
   rec[rec.size() - 2] = 'y';  // no terminator at the end
-  ASSERT_TRUE(l.load(rec.data(), rec.size(), &consumed));
+  ASSERT_TRUE(l.Load(rec.data(), rec.size(), &consumed));
   EXPECT_EQ(Entries(l), std::vector<std::string>{"first"});
 }
 
 TEST(StringListTest, GrowthAndReuse) {
   StringList l;
-  for (int i = 0; i < 10; ++i) l.add("entry" + std::to_string(i));
-  EXPECT_EQ(l.slotCapacity(), 10u);
-  EXPECT_EQ(l.textCapacity(), 650u);
-  l.add("eleven");
-  EXPECT_EQ(l.slotCapacity(), 60u);
-  EXPECT_EQ(l.textCapacity(), 3900u);
+  for (int i = 0; i < 10; ++i) l.Add("entry" + std::to_string(i));
+  EXPECT_EQ(l.SlotCapacity(), 10u);
+  EXPECT_EQ(l.TextCapacity(), 650u);
+  l.Add("eleven");
+  EXPECT_EQ(l.SlotCapacity(), 60u);
+  EXPECT_EQ(l.TextCapacity(), 3900u);
 
-  l.removeAll();
-  EXPECT_EQ(l.count(), 0);
-  EXPECT_EQ(l.textUsed(), 0u);
-  l.add("again");
-  EXPECT_EQ(l.textUsed(), 6u);
-  EXPECT_STREQ(l.at(0), "again");
+  l.RemoveAll();
+  EXPECT_EQ(l.Count(), 0);
+  EXPECT_EQ(l.TextUsed(), 0u);
+  l.Add("again");
+  EXPECT_EQ(l.TextUsed(), 6u);
+  EXPECT_STREQ(l.At(0), "again");
 
   StringList longText;
-  longText.add(std::string(5000, 'a'));  // more than one growth step
-  EXPECT_EQ(std::strlen(longText.at(0)), 5000u);
+  longText.Add(std::string(5000, 'a'));  // more than one growth step
+  EXPECT_EQ(std::strlen(longText.At(0)), 5000u);
 
   StringList removed = Make({"a", "b", "c"});
-  EXPECT_EQ(removed.removeAt(0), 2);
+  EXPECT_EQ(removed.RemoveAt(0), 2);
   EXPECT_EQ(Entries(removed), (std::vector<std::string>{"b", "c"}));
-  EXPECT_EQ(removed.textUsed(), 6u);  // text is not given back
-  EXPECT_EQ(0, std::memcmp(removed.allAsMultiString(), "b\0c\0\0", 5));
-  EXPECT_EQ(removed.rowText(1), "  2  c");
+  EXPECT_EQ(removed.TextUsed(), 6u);  // text is not given back
+  EXPECT_EQ(0, std::memcmp(removed.AllAsMultiString(), "b\0c\0\0", 5));
+  EXPECT_EQ(removed.RowText(1), "  2  c");
 }
 
 struct MoveCase {
@@ -189,13 +189,13 @@ struct MoveCase {
 
 TEST(StringListTest, SelectionMoves) {
   const MoveCase cases[] = {
-      {"UpKeepsBlockAtTop", &StringList::moveUp, {0, 2}, {"a", "c", "b", "d", "e"}},
-      {"UpTwo", &StringList::moveUp, {2, 4}, {"a", "c", "b", "e", "d"}},
-      {"DownKeepsBlockAtBottom", &StringList::moveDown, {2, 4}, {"a", "b", "d", "c", "e"}},
-      {"ToTop", &StringList::moveToTop, {1, 3}, {"b", "d", "a", "c", "e"}},
-      {"ToBottom", &StringList::moveToBottom, {0, 2}, {"b", "d", "e", "a", "c"}},
-      {"RemoveSelected", &StringList::removeSelected, {1, 3, 4}, {"a", "c"}},
-      {"OutOfRangeIgnored", &StringList::moveToTop, {9, -1}, {"a", "b", "c", "d", "e"}},
+      {"UpKeepsBlockAtTop", &StringList::MoveUp, {0, 2}, {"a", "c", "b", "d", "e"}},
+      {"UpTwo", &StringList::MoveUp, {2, 4}, {"a", "c", "b", "e", "d"}},
+      {"DownKeepsBlockAtBottom", &StringList::MoveDown, {2, 4}, {"a", "b", "d", "c", "e"}},
+      {"ToTop", &StringList::MoveToTop, {1, 3}, {"b", "d", "a", "c", "e"}},
+      {"ToBottom", &StringList::MoveToBottom, {0, 2}, {"b", "d", "e", "a", "c"}},
+      {"RemoveSelected", &StringList::RemoveSelected, {1, 3, 4}, {"a", "c"}},
+      {"OutOfRangeIgnored", &StringList::MoveToTop, {9, -1}, {"a", "b", "c", "d", "e"}},
   };
   for (const auto& c : cases) {
     StringList l = Make({"a", "b", "c", "d", "e"});

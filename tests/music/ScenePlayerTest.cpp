@@ -24,8 +24,8 @@ using Strings = std::vector<std::string>;
 
 // A short stereo Layer III file made with lame; empty when lame is missing.
 std::string MakeSong(const musictest::TempDir& dir, const std::string& name, double seconds) {
-  const std::string wav = dir.file(name + ".wav");
-  const std::string mp3 = dir.file(name);
+  const std::string wav = dir.File(name + ".wav");
+  const std::string mp3 = dir.File(name);
   if (!musictest::WriteWav(wav, 44100, 2, seconds) || !musictest::Lame(wav, mp3, "-b 128")) return {};
   fs::remove(wav);
   return mp3;
@@ -56,7 +56,7 @@ TEST(StartupPlaylistTree, ListsMp3FilesOfOneFolderIgnoringCaseSortedByName) {
   musictest::TempDir tmp;
   const std::string song = MakeSong(tmp, "song.mp3", 0.3);
   if (song.empty()) GTEST_SKIP() << "lame is not installed";
-  const fs::path root = fs::path(tmp.path()) / "music";
+  const fs::path root = fs::path(tmp.Path()) / "music";
   fs::create_directories(root / "rock" / "sub");
   fs::create_directories(root / "rock" / "e.mp3");  // a folder, not a file
   fs::create_directories(root / "jazz");
@@ -79,7 +79,7 @@ TEST(StartupPlaylistTree, AllFilesRandomlyOverARealTreeWithTheProgramsGenerator)
   musictest::TempDir tmp;
   const std::string song = MakeSong(tmp, "song.mp3", 0.3);
   if (song.empty()) GTEST_SKIP() << "lame is not installed";
-  const std::string root = tmp.file("music");
+  const std::string root = tmp.File("music");
   const Strings dirs = {root + "/rock", root + "/jazz", root + "/empty", root + "/gone"};
   fs::create_directories(dirs[0]);
   fs::create_directories(dirs[1]);
@@ -90,9 +90,9 @@ TEST(StartupPlaylistTree, AllFilesRandomlyOverARealTreeWithTheProgramsGenerator)
 
   music::MusicConfig config;
   config.playlistMode = int(music::PlaylistMode::kAllFilesRandomly);
-  for (const std::string& d : dirs) config.directories.add(d);
-  config.files.add(dirs[1] + "/3.mp3");
-  config.files.add(root + "\\missing.mp3");
+  for (const std::string& d : dirs) config.directories.Add(d);
+  config.files.Add(dirs[1] + "/3.mp3");
+  config.files.Add(root + "\\missing.mp3");
 
   for (bool randomize : {false, true}) {
     SCOPED_TRACE(randomize);
@@ -129,7 +129,7 @@ struct ScenePlayerFixture : ::testing::Test {
 
   void SetUp() override {
     musictest::UseTestEnvironment("dummy");
-    base::SetStartupDirectory(tmp.path());
+    base::SetStartupDirectory(tmp.Path());
     gfx::PresentParameters params;
     params.backBufferWidth = 800;
     params.backBufferHeight = 600;
@@ -160,7 +160,7 @@ struct ScenePlayerFixture : ::testing::Test {
     record::Writer m;
     music.Save(m);
     file.insert(file.end(), m.Data(), m.Data() + m.Size());
-    std::ofstream(tmp.file(CSettings::kFileName), std::ios::binary)
+    std::ofstream(tmp.File(CSettings::kFileName), std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }
 
@@ -185,8 +185,8 @@ TEST_F(ScenePlayerFixture, FirstSceneRootStartsThePlayerAndHandsItsTransportToTh
   config.playerEnabled = 1;
   config.spectrumDisplay = 0;
   config.playlistMode = int(music::PlaylistMode::kFileList);
-  config.files.add(one);
-  config.files.add(two);
+  config.files.Add(one);
+  config.files.Add(two);
   WriteSettings(config);
 
   {
@@ -245,12 +245,12 @@ TEST_F(ScenePlayerFixture, NoPlayerWhenSwitchedOffOrUnreadable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(tmp.file(CSettings::kFileName));
+    fs::remove(tmp.File(CSettings::kFileName));
     if (c.writeFile) {
       music::MusicConfig config;
       config.playerEnabled = c.enabled;
       config.recordSize = c.sizeField;
-      config.files.add("/nowhere/song.mp3");
+      config.files.Add("/nowhere/song.mp3");
       WriteSettings(config);
     }
     CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
@@ -265,7 +265,7 @@ TEST_F(ScenePlayerFixture, EmptyPlaylistMakesAPlayerThatNeverPlays) {
   music::MusicConfig config;
   config.playerEnabled = 1;
   config.playlistMode = int(music::PlaylistMode::kSelectedDirectories);
-  config.directories.add(tmp.path());
+  config.directories.Add(tmp.Path());
   WriteSettings(config);
   CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   auto* player = dynamic_cast<music::ScenePlayer*>(setup.shared.musicPlayer.get());

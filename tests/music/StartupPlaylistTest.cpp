@@ -48,8 +48,8 @@ Strings Build(const Case& c, ScriptedRandom* random, Strings* listed) {
   config.maximumFiles = c.maximum;
   config.randomize = c.randomize ? 1 : 0;
   for (size_t i = 0; i < c.selected.size(); ++i) config.selected[i] = c.selected[i];
-  for (const std::string& d : c.directories) config.directories.add(d);
-  for (const std::string& f : c.files) config.files.add(f);
+  for (const std::string& d : c.directories) config.directories.Add(d);
+  for (const std::string& f : c.files) config.files.Add(f);
   music::PlaylistSources sources;
   sources.listMp3Files = [listed](const std::string& dir) {
     listed->push_back(dir);

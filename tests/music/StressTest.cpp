@@ -37,46 +37,46 @@ TEST(EngineStress, RandomCommandsThenQuit) {
   };
   std::vector<std::string> list;
   for (const auto& [name, data] : files) {
-    ASSERT_TRUE(musictest::WriteFile(dir.file(name), data));
-    list.push_back(dir.file(name));
+    ASSERT_TRUE(musictest::WriteFile(dir.File(name), data));
+    list.push_back(dir.File(name));
   }
-  list.push_back(dir.file("missing.mp3"));
-  list.push_back(dir.file("good.mp2"));
+  list.push_back(dir.File("missing.mp3"));
+  list.push_back(dir.File("good.mp2"));
 
   musictest::EventRecorder events;
   auto run = std::async(std::launch::async, [&] {
-    MusicController controller(list, {"veldaris"}, events.observer());
+    MusicController controller(list, {"veldaris"}, events.Observer());
     std::mt19937 rng(1234);
     MusicStatus status;
     for (int i = 0; i < 2000; ++i) {
       switch (rng() % 5) {
         case 0:
-          controller.play();
+          controller.Play();
           break;
         case 1:
-          controller.pause();
+          controller.Pause();
           break;
         case 2:
-          controller.stop();
+          controller.Stop();
           break;
         case 3:
-          controller.next();
+          controller.Next();
           break;
         default:
-          controller.previous();
+          controller.Previous();
           break;
       }
-      controller.getStatus(&status);
+      controller.GetStatus(&status);
       if (rng() % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 2000));
     }
     // Afterwards the engine still works: a play reaches a decodable item and announces it.
-    const int announced = events.count(kEvent_MediaInfo);
-    controller.stop();
-    controller.play();
-    EXPECT_TRUE(events.waitForCount(kEvent_MediaInfo, announced + 1, 120s));
+    const int announced = events.Count(kEvent_MediaInfo);
+    controller.Stop();
+    controller.Play();
+    EXPECT_TRUE(events.WaitForCount(kEvent_MediaInfo, announced + 1, 120s));
   });
   ASSERT_EQ(run.wait_for(400s), std::future_status::ready) << "engine did not quit";
-  EXPECT_EQ(events.count(kEvent_QueryQuit), 1);
+  EXPECT_EQ(events.Count(kEvent_QueryQuit), 1);
 }
 
 }  // namespace

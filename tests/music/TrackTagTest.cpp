@@ -155,7 +155,7 @@ TEST(TrackTag, DamagedTags) {
 TEST(TrackTag, FilesTaggedByTheSystemsTools) {
   if (!musictest::HaveProgram("lame") || !musictest::HaveProgram("eyeD3")) GTEST_SKIP() << "needs lame and eyeD3";
   musictest::TempDir dir;
-  const std::string wav = dir.file("a.wav");
+  const std::string wav = dir.File("a.wav");
   ASSERT_TRUE(musictest::WriteWav(wav, 44100, 2, 0.3));
   struct Case {
     const char* name;
@@ -169,7 +169,7 @@ TEST(TrackTag, FilesTaggedByTheSystemsTools) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string mp3 = dir.file(std::string(c.name) + ".mp3");
+    const std::string mp3 = dir.File(std::string(c.name) + ".mp3");
     ASSERT_TRUE(musictest::Lame(wav, mp3, "-b 128 " + c.lameArgs));
     if (!c.eyeArgs.empty()) {
       const std::string cmd = "eyeD3 --quiet " + c.eyeArgs + " '" + mp3 + "' >/dev/null 2>&1";
@@ -178,9 +178,9 @@ TEST(TrackTag, FilesTaggedByTheSystemsTools) {
     EXPECT_EQ(music::TrackTitle(mp3), c.shown);
   }
   // eyeD3 writes a 3 MB picture before the text frames: they are still found.
-  const std::string big = dir.file("big.mp3");
+  const std::string big = dir.File("big.mp3");
   ASSERT_TRUE(musictest::Lame(wav, big, "-b 128"));
-  const std::string jpg = dir.file("cover.jpg");
+  const std::string jpg = dir.File("cover.jpg");
   ASSERT_TRUE(musictest::WriteFile(jpg, Cat({{0xFF, 0xD8, 0xFF, 0xE0}, Bytes(3 << 20, 0xFF)})));
   const std::string cmd = "eyeD3 --quiet --to-v2.3 --add-image '" + jpg + "':FRONT_COVER '" + big +
                           "' >/dev/null 2>&1 && " + "eyeD3 --quiet -a Late -t Text '" + big + "' >/dev/null 2>&1";

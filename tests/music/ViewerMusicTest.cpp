@@ -37,33 +37,33 @@ TEST(ViewerMusic, PlaysTheStartupPlaylistThroughTheSoundCardAndQuitsCleanly) {
   const fs::path data = fs::path(VELDARIS_SOURCE_DIR) / "data";
   if (!fs::exists(data / "pack.dat")) GTEST_SKIP() << "generated data missing";
   musictest::TempDir dir;
-  const fs::path run = fs::path(dir.path()) / "run";
+  const fs::path run = fs::path(dir.Path()) / "run";
   fs::create_directories(run);
-  fs::create_directories(fs::path(dir.path()) / "config");
-  fs::create_directories(fs::path(dir.path()) / "runtime");
-  fs::permissions(fs::path(dir.path()) / "runtime", fs::perms::owner_all);
+  fs::create_directories(fs::path(dir.Path()) / "config");
+  fs::create_directories(fs::path(dir.Path()) / "runtime");
+  fs::permissions(fs::path(dir.Path()) / "runtime", fs::perms::owner_all);
   for (const auto& entry : fs::directory_iterator(data))
     if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
       fs::create_symlink(entry.path(), run / entry.path().filename());
 
   // Long enough that the run ends inside the track: the disk driver starts its file anew
   // whenever the track starts again.
-  const std::string song = dir.file("song.mp3");
-  ASSERT_TRUE(musictest::WriteWav(dir.file("song.wav"), 44100, 2, 30.0));
-  ASSERT_TRUE(musictest::Lame(dir.file("song.wav"), song, "-b 128"));
+  const std::string song = dir.File("song.mp3");
+  ASSERT_TRUE(musictest::WriteWav(dir.File("song.wav"), 44100, 2, 30.0));
+  ASSERT_TRUE(musictest::Lame(dir.File("song.wav"), song, "-b 128"));
   music::MusicConfig config;
   config.playerEnabled = 1;
   config.spectrumDisplay = 1;
   config.playlistMode = int(music::PlaylistMode::kFileList);
   config.randomize = 0;
-  config.files.add(song);
+  config.files.Add(song);
   ASSERT_TRUE(musictest::WriteViewerSettingsFile((run / CSettings::kFileName).string(), config));
 
   testsupport::PrivateXvfb x({"1024x768x24"});
   ASSERT_FALSE(x.Display().empty()) << "no free display between :90 and :99";
-  const std::string card = dir.file("card.raw");
+  const std::string card = dir.File("card.raw");
   const std::string command = "cd '" + run.string() + "' && timeout 180 env DISPLAY=" + x.Display() +
-                              " XDG_CONFIG_HOME='" + dir.path() + "/config' XDG_RUNTIME_DIR='" + dir.path() +
+                              " XDG_CONFIG_HOME='" + dir.Path() + "/config' XDG_RUNTIME_DIR='" + dir.Path() +
                               "/runtime' LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=disk"
                               " SDL_DISKAUDIOFILE='" +
                               card + "' VELDARIS_FRAMES=40 " VELDARIS_EXECUTABLE " /t >/dev/null 2>&1";
@@ -71,7 +71,7 @@ TEST(ViewerMusic, PlaysTheStartupPlaylistThroughTheSoundCardAndQuitsCleanly) {
 
   // The reference: the command-line decoder's output for the same file, without the encoder's
   // delay and padding as the player plays it.
-  const std::string reference = dir.file("song.raw");
+  const std::string reference = dir.File("song.raw");
   ASSERT_EQ(
       std::system(("'" MPADEC_PATH "' -r -q --gapless '" + song + "' '" + reference + "' >/dev/null 2>&1").c_str()), 0);
   const std::vector<int16_t> ref = Samples(musictest::ReadFile(reference));

@@ -30,7 +30,7 @@ class PacingTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    music::GlobalSpectrumRing().clear();
+    music::GlobalSpectrumRing().Clear();
     // The clock's second and the sky follow this instant, not the wall clock, which stands
     // still while the test's clock runs.
     setenv("VELDARIS_FIXED_TIME", "2026-06-21T12:00:00", 1);
@@ -159,11 +159,11 @@ TEST_F(PacingTest, PlayingPanelBringsFramesBack) {
   // Each new spectrum row the decoder writes moves the bars.
   veldaris::mpeg::SpectrumRing& ring = music::GlobalSpectrumRing();
   int frames = 0;
-  ring.advance();
+  ring.Advance();
   EXPECT_TRUE(app->NextFrame().draw) << "the first row is answered at once";
   for (int row = 0; row < 20; ++row) {
     frames += RunFor(0.026);
-    ring.advance();
+    ring.Advance();
   }
   EXPECT_GE(frames, 20);
   // Paused: the bars rest, and so does the loop.

@@ -52,20 +52,20 @@ int DecodeOnly(const std::vector<std::string>& files) {
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
     std::fclose(f);
-    const auto sync = mpeg::synchroniseStream(data.data(), data.size(), 32);
+    const auto sync = mpeg::SynchroniseStream(data.data(), data.size(), 32);
     mpeg::MpegDecoderCore core;
-    if (!sync || !core.init(sync->first.header, sync->first.frameSize)) {
+    if (!sync || !core.Init(sync->first.header, sync->first.frameSize)) {
       std::fprintf(stderr, "mp3play: %s: no MPEG audio stream\n", path.c_str());
       continue;
     }
-    const auto info = core.info();
+    const auto info = core.Info();
     std::vector<int16_t> pcm(mpeg::kMaxOutputBytes / 2);
     size_t pos = static_cast<size_t>(sync->firstFrameOffset);
     uint64_t samples = 0;
     while (pos < data.size()) {
-      const auto r = core.decodeFrame(data.data() + pos, std::min<size_t>(data.size() - pos, 1441), pcm.data());
+      const auto r = core.DecodeFrame(data.data() + pos, std::min<size_t>(data.size() - pos, 1441), pcm.data());
       if (r.bytesUsed <= 0) {
-        const int adv = mpeg::findFrameSyncAdvance(data.data() + pos, std::min<size_t>(data.size() - pos, 1441));
+        const int adv = mpeg::FindFrameSyncAdvance(data.data() + pos, std::min<size_t>(data.size() - pos, 1441));
         if (adv <= 0) break;
         pos += static_cast<size_t>(adv);
         continue;
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> engineArgs = {argv[0]};
   if (shuffle) engineArgs.push_back("-shuffle");
   music::MusicController controller(files, engineArgs, observer);
-  if (verbose) controller.log().attach([](const std::string& line) { std::fputs(line.c_str(), stderr); }, 0x1F);
+  if (verbose) controller.Log().Attach([](const std::string& line) { std::fputs(line.c_str(), stderr); }, 0x1F);
 
   RawTerminal terminal;
   const auto start = std::chrono::steady_clock::now();
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   for (;;) {
     if (seconds >= 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds)
       break;
-    if (finished && controller.player().state() == music::Player::kStopped) break;
+    if (finished && controller.GetPlayer().CurrentState() == music::Player::kStopped) break;
     if (stdinIsAudio) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
@@ -182,11 +182,11 @@ int main(int argc, char** argv) {
       continue;
     }
     if (c == 'q') break;
-    if (c == 'p') controller.play();
-    if (c == ' ' || c == 'a') controller.pause();
-    if (c == 's') controller.stop();
-    if (c == 'n') controller.next();
-    if (c == 'b') controller.previous();
+    if (c == 'p') controller.Play();
+    if (c == ' ' || c == 'a') controller.Pause();
+    if (c == 's') controller.Stop();
+    if (c == 'n') controller.Next();
+    if (c == 'b') controller.Previous();
   }
   if (tty) std::fputs("\n", stderr);
   return 0;

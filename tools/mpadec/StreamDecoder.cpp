@@ -12,7 +12,7 @@ namespace veldaris::mpadec {
 
 using namespace veldaris::mpeg;
 
-const uint8_t* MemorySource::view(size_t pos, size_t, size_t& available) {
+const uint8_t* MemorySource::View(size_t pos, size_t, size_t& available) {
   pos = std::min(pos, size_);
   available = size_ - pos;
   return data_ + pos;
@@ -38,7 +38,7 @@ FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-const uint8_t* FileSource::view(size_t pos, size_t want, size_t& available) {
+const uint8_t* FileSource::View(size_t pos, size_t want, size_t& available) {
   pos = std::min(pos, size_);
   want = std::min(want, size_ - pos);
   if (pos >= bufferPos_ && pos + want <= bufferPos_ + bufferLen_) {
@@ -62,7 +62,7 @@ const uint8_t* FileSource::view(size_t pos, size_t want, size_t& available) {
 
 namespace {
 // tail: the last tailLen (<= 160) bytes of `size` bytes; tag sizes are checked against `size`.
-size_t trailingTagBytesFromTail(const uint8_t* tail, size_t tailLen, size_t size) {
+size_t TrailingTagBytesFromTail(const uint8_t* tail, size_t tailLen, size_t size) {
   auto at = [&](size_t absolute) { return tail + (absolute - (size - tailLen)); };
   size_t end = size;
   if (end >= 128 && tailLen >= 128 && std::memcmp(at(end - 128), "TAG", 3) == 0) end -= 128;
@@ -78,19 +78,19 @@ size_t trailingTagBytesFromTail(const uint8_t* tail, size_t tailLen, size_t size
 constexpr size_t kTailBytes = 160;
 }  // namespace
 
-size_t trailingTagBytes(const uint8_t* data, size_t size) {
+size_t TrailingTagBytes(const uint8_t* data, size_t size) {
   const size_t tailLen = std::min(size, kTailBytes);
-  return trailingTagBytesFromTail(data + size - tailLen, tailLen, size);
+  return TrailingTagBytesFromTail(data + size - tailLen, tailLen, size);
 }
 
-StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& options, const PcmSink& sink) {
+StreamDecodeResult DecodeStream(ByteSource& input, const StreamDecodeOptions& options, const PcmSink& sink) {
   StreamDecodeResult res;
   const size_t size = input.size();
   size_t available = 0;
   size_t start = 0;
   for (;;) {
-    const uint8_t* p = input.view(start, 10, available);
-    const size_t tag = id3v2TagSize(p, std::min(available, size - start));
+    const uint8_t* p = input.View(start, 10, available);
+    const size_t tag = Id3v2TagSize(p, std::min(available, size - start));
     if (tag == 0) break;
     if (tag > size - start) {
       res.error = "ID3v2 tag runs past the end of the file";
@@ -100,12 +100,12 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
   }
   // Tags at the end are found from their last bytes (ID3v1, APE footer).
   const size_t tailLen = std::min(size - start, kTailBytes);
-  const uint8_t* tail = input.view(size - tailLen, tailLen, available);
+  const uint8_t* tail = input.View(size - tailLen, tailLen, available);
   if (available < tailLen) {
     res.error = "read error";
     return res;
   }
-  const size_t end = size - trailingTagBytesFromTail(tail, tailLen, size - start);
+  const size_t end = size - TrailingTagBytesFromTail(tail, tailLen, size - start);
   res.audioEnd = end;
   SyncRules rules;
   rules.allowLayerOne = true;
@@ -113,11 +113,11 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
   rules.acceptShortStream = true;
   rules.requireSameMode = false;
   const ByteFetch fetch = [&](size_t pos, size_t want, size_t& got) {
-    const uint8_t* q = input.view(start + pos, want, got);
+    const uint8_t* q = input.View(start + pos, want, got);
     got = std::min(got, end - start - pos);
     return q;
   };
-  const auto sync = synchroniseStream(fetch, end - start, 1 << 20, rules, 3 * kMaxFrameBytes + 64);
+  const auto sync = SynchroniseStream(fetch, end - start, 1 << 20, rules, 3 * kMaxFrameBytes + 64);
   if (!sync) {
     res.error = "no MPEG audio frames found";
     return res;
@@ -131,15 +131,15 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
   MpegDecoderCore core;
   DecoderSettings settings;
   settings.checkCrc = options.checkCrc;
-  if (!core.init(res.header, res.frameSize, settings)) {
+  if (!core.Init(res.header, res.frameSize, settings)) {
     res.error = "the decoder does not support this stream";
     return res;
   }
-  res.info = core.info();
+  res.info = core.Info();
   if (options.onFormat) options.onFormat(res.info);
   size_t pos = res.audioStart;
   if (res.xing && options.skipInfoFrame)
-    pos += static_cast<size_t>(res.frameSize + res.header.padding * paddingBytes(res.header));
+    pos += static_cast<size_t>(res.frameSize + res.header.padding * PaddingBytes(res.header));
 
   // The music's range in samples per channel, with gapless trimming.
   const size_t channels = static_cast<size_t>(std::max(res.info.channels, 1));
@@ -147,16 +147,16 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
   if (options.gapless && options.skipInfoFrame && res.xing && res.xing->hasEncoderDelay && res.header.layerCode == 1) {
     keepFrom = uint64_t(res.xing->encoderDelay + kLayerThreeDecoderDelay);
     if ((res.xing->flags & XingHeader::kFrames) && res.xing->frameCount > 0)
-      keepTo = std::max<uint64_t>(keepFrom, uint64_t(res.xing->frameCount) * uint64_t(samplesPerFrame(res.header)) -
+      keepTo = std::max<uint64_t>(keepFrom, uint64_t(res.xing->frameCount) * uint64_t(SamplesPerFrame(res.header)) -
                                                 uint64_t(res.xing->encoderPadding) + kLayerThreeDecoderDelay);
   }
 
   std::vector<int16_t> frame(kMaxOutputBytes / 2);
   while (pos < end && res.framesDecoded < options.maxFrames) {
     const size_t rest = end - pos;
-    const uint8_t* p = input.view(pos, kMaxFrameBytes, available);
+    const uint8_t* p = input.View(pos, kMaxFrameBytes, available);
     const size_t have = std::min(available, rest);
-    const DecodeResult r = core.decodeFrame(p, have, frame.data());
+    const DecodeResult r = core.DecodeFrame(p, have, frame.data());
     if (r.bytesUsed > 0) {
       const size_t count = static_cast<size_t>(r.bytesProduced / 2);
       pos += static_cast<size_t>(r.bytesUsed);
@@ -173,7 +173,7 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
       continue;
     }
     ++res.framesRejected;
-    const int advance = findFrameSyncAdvance(p, std::min<size_t>(have, 1441));
+    const int advance = FindFrameSyncAdvance(p, std::min<size_t>(have, 1441));
     if (advance > 0)
       pos += static_cast<size_t>(advance);
     else if (rest > 1441 && have > 1441)
@@ -185,10 +185,10 @@ StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& op
   return res;
 }
 
-StreamDecodeResult decodeStream(const uint8_t* data, size_t size, const StreamDecodeOptions& options) {
+StreamDecodeResult DecodeStream(const uint8_t* data, size_t size, const StreamDecodeOptions& options) {
   MemorySource input(data, size);
   std::vector<int16_t> pcm;
-  auto res = decodeStream(input, options, [&pcm](const int16_t* s, size_t n) {
+  auto res = DecodeStream(input, options, [&pcm](const int16_t* s, size_t n) {
     pcm.insert(pcm.end(), s, s + n);
     return true;
   });

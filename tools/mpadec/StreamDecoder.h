@@ -47,14 +47,14 @@ class ByteSource {
   virtual size_t size() const = 0;
   // Bytes from pos on: at least min(want, size() - pos) of them unless reading fails.
   // The pointer stays valid until the next call.
-  virtual const uint8_t* view(size_t pos, size_t want, size_t& available) = 0;
+  virtual const uint8_t* View(size_t pos, size_t want, size_t& available) = 0;
 };
 
 class MemorySource final : public ByteSource {
  public:
   MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   size_t size() const override { return size_; }
-  const uint8_t* view(size_t pos, size_t want, size_t& available) override;
+  const uint8_t* View(size_t pos, size_t want, size_t& available) override;
 
  private:
   const uint8_t* data_;
@@ -68,9 +68,9 @@ class FileSource final : public ByteSource {
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
-  bool isOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0; }
   size_t size() const override { return size_; }
-  const uint8_t* view(size_t pos, size_t want, size_t& available) override;
+  const uint8_t* View(size_t pos, size_t want, size_t& available) override;
 
  private:
   int fd_ = -1;
@@ -84,10 +84,10 @@ class FileSource final : public ByteSource {
 using PcmSink = std::function<bool(const int16_t* samples, size_t count)>;
 
 // Bytes of tags at the end: ID3v1 and APE.
-size_t trailingTagBytes(const uint8_t* data, size_t size);
+size_t TrailingTagBytes(const uint8_t* data, size_t size);
 
-StreamDecodeResult decodeStream(ByteSource& input, const StreamDecodeOptions& options, const PcmSink& sink);
+StreamDecodeResult DecodeStream(ByteSource& input, const StreamDecodeOptions& options, const PcmSink& sink);
 // Whole buffer in memory, PCM collected in the result.
-StreamDecodeResult decodeStream(const uint8_t* data, size_t size, const StreamDecodeOptions& options = {});
+StreamDecodeResult DecodeStream(const uint8_t* data, size_t size, const StreamDecodeOptions& options = {});
 
 }  // namespace veldaris::mpadec

@@ -10,7 +10,7 @@ namespace {
 
 using namespace veldaris;
 
-void usage() {
+void Usage() {
   std::fprintf(stderr,
                "usage: mpadec [-r] [-q] [--keep-info-frame] [--gapless] [--check-crc] input [output]\n"
                "  Decodes MPEG-1/2/2.5 Layer I/II/III audio. The output is WAV unless -r (raw\n"
@@ -18,33 +18,33 @@ void usage() {
                "  --gapless leaves out the encoder delay and padding that a LAME tag records.\n");
 }
 
-void put32(std::vector<uint8_t>& v, uint32_t x) {
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
-void put16(std::vector<uint8_t>& v, uint16_t x) {
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(static_cast<uint8_t>(x));
   v.push_back(static_cast<uint8_t>(x >> 8));
 }
 
-std::vector<uint8_t> wavHeader(int channels, int rate, size_t dataBytes) {
+std::vector<uint8_t> WavHeader(int channels, int rate, size_t dataBytes) {
   std::vector<uint8_t> h;
   const uint32_t data = dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : static_cast<uint32_t>(dataBytes);
   h.insert(h.end(), {'R', 'I', 'F', 'F'});
-  put32(h, 36 + data);
+  Put32(h, 36 + data);
   h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put32(h, 16);
-  put16(h, 1);
-  put16(h, static_cast<uint16_t>(channels));
-  put32(h, static_cast<uint32_t>(rate));
-  put32(h, static_cast<uint32_t>(rate * channels * 2));
-  put16(h, static_cast<uint16_t>(channels * 2));
-  put16(h, 16);
+  Put32(h, 16);
+  Put16(h, 1);
+  Put16(h, static_cast<uint16_t>(channels));
+  Put32(h, static_cast<uint32_t>(rate));
+  Put32(h, static_cast<uint32_t>(rate * channels * 2));
+  Put16(h, static_cast<uint16_t>(channels * 2));
+  Put16(h, 16);
   h.insert(h.end(), {'d', 'a', 't', 'a'});
-  put32(h, data);
+  Put32(h, data);
   return h;
 }
 
-const char* modeName(int mode) {
+const char* ModeName(int mode) {
   static const char* names[4] = {"stereo", "joint stereo", "dual channel", "single channel"};
   return names[mode & 3];
 }
@@ -68,21 +68,21 @@ int main(int argc, char** argv) {
     else if (a == "--check-crc")
       options.checkCrc = true;
     else if (a == "-h" || a == "--help") {
-      usage();
+      Usage();
       return 0;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "mpadec: unknown option %s\n", a.c_str());
-      usage();
+      Usage();
       return 2;
     } else
       files.push_back(a);
   }
   if (files.empty() || files.size() > 2) {
-    usage();
+    Usage();
     return 2;
   }
   mpadec::FileSource in(files[0]);
-  if (!in.isOpen()) {
+  if (!in.IsOpen()) {
     std::fprintf(stderr, "mpadec: cannot open %s\n", files[0].c_str());
     return 1;
   }
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   const auto sink = [&](const int16_t* samples, size_t count) {
     if (!out) return true;
     if (!headerWritten) {
-      const auto header = wavHeader(channels, rate, 0xFFFFFFFFu);
+      const auto header = WavHeader(channels, rate, 0xFFFFFFFFu);
       if (std::fwrite(header.data(), 1, header.size(), out) != header.size()) return false;
       headerWritten = true;
     }
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     channels = info.channels;
     rate = info.sampleRate;
   };
-  const auto r = mpadec::decodeStream(in, options, sink);
+  const auto r = mpadec::DecodeStream(in, options, sink);
   if (!r.ok) {
     std::fprintf(stderr, "mpadec: %s: %s\n", files[0].c_str(), r.error.c_str());
     if (out) std::fclose(out);
@@ -124,12 +124,12 @@ int main(int argc, char** argv) {
   }
   if (!quiet) {
     const auto& h = r.header;
-    const int version = mpeg::mpegVersion(h);
+    const int version = mpeg::MpegVersion(h);
     std::fprintf(stderr, "%s: MPEG-%s Layer %d, %d Hz, %s, %d kb/s%s%s\n", files[0].c_str(),
                  version == 3   ? "2.5"
                  : version == 2 ? "2"
                                 : "1",
-                 mpeg::layerNumber(h), r.info.sampleRate, modeName(h.mode), r.bitrate / 1000,
+                 mpeg::LayerNumber(h), r.info.sampleRate, ModeName(h.mode), r.bitrate / 1000,
                  h.bitrateIndex == 0 ? " (free format)" : "", h.protection == 0 ? ", CRC" : "");
     if (r.xing)
       std::fprintf(stderr, "  %s header: %d frames, %d bytes\n", r.xing->isInfoTag ? "Info" : "Xing",
@@ -143,10 +143,10 @@ int main(int argc, char** argv) {
   }
   if (out) {
     if (!headerWritten) {
-      const auto header = wavHeader(r.info.channels, r.info.sampleRate, 0);
+      const auto header = WavHeader(r.info.channels, r.info.sampleRate, 0);
       std::fwrite(header.data(), 1, header.size(), out);
     } else if (!raw && std::fseek(out, 0, SEEK_SET) == 0) {
-      const auto header = wavHeader(r.info.channels, r.info.sampleRate, bytesWritten);
+      const auto header = WavHeader(r.info.channels, r.info.sampleRate, bytesWritten);
       std::fwrite(header.data(), 1, header.size(), out);
     }
     if (std::ferror(out) || std::fclose(out) != 0) {

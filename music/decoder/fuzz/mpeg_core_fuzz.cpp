@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MpegDecoderCore core;
   DecoderSettings settings;
   settings.checkCrc = (flags & 2) != 0;
-  if (!core.init(header, frameSize, settings)) return 0;
+  if (!core.Init(header, frameSize, settings)) return 0;
   static SpectrumRing ring;
-  if (flags & 4) core.setSpectrumRing(&ring);
-  core.setEqualizerEnabled((flags & 8) != 0);
+  if (flags & 4) core.SetSpectrumRing(&ring);
+  core.SetEqualizerEnabled((flags & 8) != 0);
   std::vector<int16_t> out(kMaxOutputBytes / 2);
   int guard = 0;
   while (pos < size && guard++ < 4096) {
-    const DecodeResult r = core.decodeFrame(data + pos, size - pos, out.data());
+    const DecodeResult r = core.DecodeFrame(data + pos, size - pos, out.data());
     if (r.bytesUsed > 0) {
       if (r.bytesProduced > kMaxOutputBytes) __builtin_trap();
       pos += static_cast<size_t>(r.bytesUsed);

@@ -13,7 +13,7 @@ class BitReader {
   BitReader(const uint8_t* data, size_t capacity, size_t startBit = 0)
       : data_(data), capacityBits_(capacity > 8 ? (capacity - 8) * 8 : 0), pos_(startBit) {}
 
-  uint32_t peek(int n) const {
+  uint32_t Peek(int n) const {
     if (n == 0) return 0;
     if (pos_ >= capacityBits_) return 0;
     const uint8_t* p = data_ + (pos_ >> 3);
@@ -22,14 +22,14 @@ class BitReader {
                        (uint64_t(p[6]) << 8) | uint64_t(p[7]);
     return static_cast<uint32_t>((w << (pos_ & 7)) >> (64 - n));
   }
-  void skip(int n) { pos_ += static_cast<size_t>(n); }
-  uint32_t get(int n) {
-    const uint32_t v = peek(n);
+  void Skip(int n) { pos_ += static_cast<size_t>(n); }
+  uint32_t Get(int n) {
+    const uint32_t v = Peek(n);
     pos_ += static_cast<size_t>(n);
     return v;
   }
-  size_t position() const { return pos_; }
-  void setPosition(size_t bit) { pos_ = bit; }
+  size_t Position() const { return pos_; }
+  void SetPosition(size_t bit) { pos_ = bit; }
 
  private:
   const uint8_t* data_;
@@ -38,16 +38,16 @@ class BitReader {
 };
 
 // Faster reader for the Huffman data: a 64-bit cache refilled 32 bits at a time. The caller
-// refills before each group of reads; after refill() at least 33 bits are cached. Beyond
+// refills before each group of reads; after Refill() at least 33 bits are cached. Beyond
 // `capacity - 4` it loads zeros, so a damaged length never reads outside the buffer.
 class CachedBitReader {
  public:
   CachedBitReader(const uint8_t* data, size_t capacity, size_t startBit)
       : data_(data), limit_(capacity >= 4 ? data + capacity - 4 : data), next_(data + (startBit >> 3)) {
-    refill();
-    skip(static_cast<int>(startBit & 7));
+    Refill();
+    Skip(static_cast<int>(startBit & 7));
   }
-  void refill() {
+  void Refill() {
     if (avail_ > 32) return;
     uint32_t w = 0;
     if (next_ <= limit_)
@@ -56,18 +56,18 @@ class CachedBitReader {
     next_ += 4;
     avail_ += 32;
   }
-  uint32_t peek(int n) const { return static_cast<uint32_t>(cache_ >> (64 - n)); }  // 1 <= n <= 32
-  void skip(int n) {
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(cache_ >> (64 - n)); }  // 1 <= n <= 32
+  void Skip(int n) {
     cache_ <<= n;
     avail_ -= n;
   }
-  uint32_t get(int n) {
-    const uint32_t v = peek(n);
-    skip(n);
+  uint32_t Get(int n) {
+    const uint32_t v = Peek(n);
+    Skip(n);
     return v;
   }
-  uint32_t bit() { return get(1); }
-  size_t position() const { return static_cast<size_t>(next_ - data_) * 8 - static_cast<size_t>(avail_); }
+  uint32_t Bit() { return Get(1); }
+  size_t Position() const { return static_cast<size_t>(next_ - data_) * 8 - static_cast<size_t>(avail_); }
 
  private:
   const uint8_t* data_;

@@ -7,7 +7,7 @@
 namespace veldaris::mpeg::detail {
 
 // Covers header bytes 2 and 3, then `bits` bits starting at byte 6 of the frame.
-inline uint16_t frameCrc(const uint8_t* frame, size_t bits) {
+inline uint16_t FrameCrc(const uint8_t* frame, size_t bits) {
   uint32_t crc = 0xFFFF;
   auto feed = [&crc](uint32_t value, int n) {
     for (int i = n - 1; i >= 0; --i) {
@@ -25,9 +25,9 @@ inline uint16_t frameCrc(const uint8_t* frame, size_t bits) {
   return static_cast<uint16_t>(crc);
 }
 
-inline bool crcMatches(const uint8_t* frame, size_t bits) {
+inline bool CrcMatches(const uint8_t* frame, size_t bits) {
   const uint16_t stored = static_cast<uint16_t>((frame[4] << 8) | frame[5]);
-  return frameCrc(frame, bits) == stored;
+  return FrameCrc(frame, bits) == stored;
 }
 
 }  // namespace veldaris::mpeg::detail

@@ -18,7 +18,7 @@ constexpr int kSampleRates[8] = {22050, 24000, 16000, 1, 44100, 48000, 32000, 1}
 
 }  // namespace
 
-bool parseHeaderBytes(const uint8_t* b, FrameHeaderInfo& out) {
+bool ParseHeaderBytes(const uint8_t* b, FrameHeaderInfo& out) {
   out = FrameHeaderInfo{};
   if (b[0] != 0xFF) return false;
   int sync = 0;
@@ -48,25 +48,25 @@ bool parseHeaderBytes(const uint8_t* b, FrameHeaderInfo& out) {
   return true;
 }
 
-int layerNumber(const FrameHeaderInfo& h) {
+int LayerNumber(const FrameHeaderInfo& h) {
   constexpr int kLayers[4] = {0, 3, 2, 1};
   return kLayers[h.layerCode & 3];
 }
 
-int sampleRateHz(const FrameHeaderInfo& h) {
+int SampleRateHz(const FrameHeaderInfo& h) {
   if (h.sampleRateIndex < 0 || h.sampleRateIndex > 2 || h.sync == 0) return 0;
   const int rate = kSampleRates[h.sampleRateIndex + 4 * (h.id & 1)];
   return h.sync == 2 ? rate / 2 : rate;
 }
 
-int bitrateBps(const FrameHeaderInfo& h) {
-  const int layer = layerNumber(h);
+int BitrateBps(const FrameHeaderInfo& h) {
+  const int layer = LayerNumber(h);
   if (layer == 0 || h.bitrateIndex < 0 || h.bitrateIndex > 15) return 0;
   return kBitrates[h.id ? 0 : 1][layer - 1][h.bitrateIndex] * 1000;
 }
 
-int samplesPerFrame(const FrameHeaderInfo& h) {
-  switch (layerNumber(h)) {
+int SamplesPerFrame(const FrameHeaderInfo& h) {
+  switch (LayerNumber(h)) {
     case 1:
       return 384;
     case 2:
@@ -78,20 +78,20 @@ int samplesPerFrame(const FrameHeaderInfo& h) {
   }
 }
 
-int channelCount(const FrameHeaderInfo& h) { return h.mode == 3 ? 1 : 2; }
+int ChannelCount(const FrameHeaderInfo& h) { return h.mode == 3 ? 1 : 2; }
 
-int mpegVersion(const FrameHeaderInfo& h) {
+int MpegVersion(const FrameHeaderInfo& h) {
   if (h.sync == 2) return 3;
   return h.id ? 1 : 2;
 }
 
-int paddingBytes(const FrameHeaderInfo& h) { return layerNumber(h) == 1 ? 4 : 1; }
+int PaddingBytes(const FrameHeaderInfo& h) { return LayerNumber(h) == 1 ? 4 : 1; }
 
-int frameSizeFor(const FrameHeaderInfo& h, int bitrate) {
-  const int rate = sampleRateHz(h);
+int FrameSizeFor(const FrameHeaderInfo& h, int bitrate) {
+  const int rate = SampleRateHz(h);
   if (rate <= 0 || bitrate <= 0) return 0;
   const int64_t br = bitrate;
-  switch (layerNumber(h)) {
+  switch (LayerNumber(h)) {
     case 1:
       return static_cast<int>(12 * br / rate * 4);
     case 2:
@@ -103,10 +103,10 @@ int frameSizeFor(const FrameHeaderInfo& h, int bitrate) {
   }
 }
 
-int bitrateForFrameSize(const FrameHeaderInfo& h, int size) {
-  const int64_t rate = sampleRateHz(h);
+int BitrateForFrameSize(const FrameHeaderInfo& h, int size) {
+  const int64_t rate = SampleRateHz(h);
   if (rate <= 0 || size <= 0) return 0;
-  switch (layerNumber(h)) {
+  switch (LayerNumber(h)) {
     case 1:
       return static_cast<int>(size * rate / 48);
     case 2:
@@ -118,15 +118,15 @@ int bitrateForFrameSize(const FrameHeaderInfo& h, int size) {
   }
 }
 
-int sideInfoBytes(const FrameHeaderInfo& h) {
+int SideInfoBytes(const FrameHeaderInfo& h) {
   const bool mono = h.mode == 3;
   if (h.id) return mono ? 17 : 32;
   return mono ? 9 : 17;
 }
 
-bool sameStreamFormat(const FrameHeaderInfo& a, const FrameHeaderInfo& b) {
+bool SameStreamFormat(const FrameHeaderInfo& a, const FrameHeaderInfo& b) {
   return a.sync == b.sync && a.id == b.id && a.layerCode == b.layerCode && a.sampleRateIndex == b.sampleRateIndex &&
-         channelCount(a) == channelCount(b);
+         ChannelCount(a) == ChannelCount(b);
 }
 
 }  // namespace veldaris::mpeg

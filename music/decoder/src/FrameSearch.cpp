@@ -5,13 +5,13 @@
 namespace veldaris::mpeg {
 namespace {
 
-bool isSyncPair(uint8_t a, uint8_t b) { return a == 0xFF && ((b & 0xF0) == 0xF0 || (b & 0xF0) == 0xE0); }
+bool IsSyncPair(uint8_t a, uint8_t b) { return a == 0xFF && ((b & 0xF0) == 0xF0 || (b & 0xF0) == 0xE0); }
 
 // Free format: the distance to the next frame with the same first two header bytes,
 // confirmed by the frames after it. Returns the size without padding, or 0.
-int discoverFreeFormatSize(const uint8_t* buf, size_t len, const FrameHeaderInfo& h) {
+int DiscoverFreeFormatSize(const uint8_t* buf, size_t len, const FrameHeaderInfo& h) {
   const size_t limit = std::min<size_t>(len, 10000);
-  const int pad = paddingBytes(h);
+  const int pad = PaddingBytes(h);
   for (size_t off = 24; off <= 2000 && off + 4 <= limit; ++off) {
     if (buf[off] != buf[0] || buf[off + 1] != buf[1] || (buf[off + 2] & 0xFC) != (buf[2] & 0xFC)) continue;
     const int size = static_cast<int>(off) - h.padding * pad;
@@ -35,32 +35,32 @@ int discoverFreeFormatSize(const uint8_t* buf, size_t len, const FrameHeaderInfo
 
 }  // namespace
 
-HeaderParse parseHeader(const uint8_t* buf, size_t len) {
+HeaderParse ParseHeader(const uint8_t* buf, size_t len) {
   HeaderParse r;
   if (!buf) return r;
   size_t i = 0;
-  while (i + 1 < len && !isSyncPair(buf[i], buf[i + 1])) ++i;
+  while (i + 1 < len && !IsSyncPair(buf[i], buf[i + 1])) ++i;
   r.skipped = static_cast<int>(i);
   if (i + 4 > len) return r;
-  if (!parseHeaderBytes(buf + i, r.header)) return r;
+  if (!ParseHeaderBytes(buf + i, r.header)) return r;
   if (r.header.bitrateIndex == 0) {
-    r.frameSize = discoverFreeFormatSize(buf + i, len - i, r.header);
-    r.bitrate = bitrateForFrameSize(r.header, r.frameSize);
+    r.frameSize = DiscoverFreeFormatSize(buf + i, len - i, r.header);
+    r.bitrate = BitrateForFrameSize(r.header, r.frameSize);
     if (r.bitrate <= 0 || r.frameSize > kMaxFrameBytes) r.frameSize = 0;
   } else {
-    r.bitrate = bitrateBps(r.header);
-    r.frameSize = frameSizeFor(r.header, r.bitrate);
+    r.bitrate = BitrateBps(r.header);
+    r.frameSize = FrameSizeFor(r.header, r.bitrate);
   }
   return r;
 }
 
-int findFrameSyncAdvance(const uint8_t* buf, size_t len) {
+int FindFrameSyncAdvance(const uint8_t* buf, size_t len) {
   for (size_t i = 0; i < 1440 && i + 2 < len; ++i)
-    if (isSyncPair(buf[i + 1], buf[i + 2])) return static_cast<int>(i + 1);
+    if (IsSyncPair(buf[i + 1], buf[i + 2])) return static_cast<int>(i + 1);
   return -1;
 }
 
-std::optional<StreamSync> findThreeHeaders(const uint8_t* buf, size_t len, const SyncRules& rules) {
+std::optional<StreamSync> FindThreeHeaders(const uint8_t* buf, size_t len, const SyncRules& rules) {
   size_t pos = 0;
   StreamSync sync;
   FrameHeaderInfo previous;
@@ -69,7 +69,7 @@ std::optional<StreamSync> findThreeHeaders(const uint8_t* buf, size_t len, const
       if (rules.acceptShortStream && n > 0 && pos == len) break;
       return std::nullopt;
     }
-    const HeaderParse p = parseHeader(buf + pos, len - pos);
+    const HeaderParse p = ParseHeader(buf + pos, len - pos);
     if (p.frameSize <= 0) return std::nullopt;
     if (n == 0) {
       sync.first = p;
@@ -79,28 +79,28 @@ std::optional<StreamSync> findThreeHeaders(const uint8_t* buf, size_t len, const
       if (p.frameSize >= rules.maxFrameSize) return std::nullopt;
       if (!(h.layerCode == 1 || h.layerCode == 2 || (rules.allowLayerOne && h.layerCode == 3))) return std::nullopt;
       if (h.sampleRateIndex != previous.sampleRateIndex || h.layerCode != previous.layerCode || h.id != previous.id ||
-          (rules.requireSameMode && h.mode != previous.mode) || channelCount(h) != channelCount(previous))
+          (rules.requireSameMode && h.mode != previous.mode) || ChannelCount(h) != ChannelCount(previous))
         return std::nullopt;
     }
     previous = p.header;
     pos += static_cast<size_t>(p.skipped) + static_cast<size_t>(p.frameSize) +
-           static_cast<size_t>(p.header.padding * paddingBytes(p.header));
+           static_cast<size_t>(p.header.padding * PaddingBytes(p.header));
   }
   const size_t first = static_cast<size_t>(sync.firstFrameOffset);
-  sync.xing = readXingHeader(buf + first, len - first);
+  sync.xing = ReadXingHeader(buf + first, len - first);
   return sync;
 }
 
-std::optional<StreamSync> synchroniseStream(const uint8_t* buf, size_t len, int maxAttempts, const SyncRules& rules,
+std::optional<StreamSync> SynchroniseStream(const uint8_t* buf, size_t len, int maxAttempts, const SyncRules& rules,
                                             size_t windowSize) {
   const ByteFetch fetch = [buf, len](size_t pos, size_t, size_t& available) {
     available = len - pos;
     return buf + pos;
   };
-  return synchroniseStream(fetch, len, maxAttempts, rules, windowSize);
+  return SynchroniseStream(fetch, len, maxAttempts, rules, windowSize);
 }
 
-std::optional<StreamSync> synchroniseStream(const ByteFetch& fetch, size_t len, int maxAttempts, const SyncRules& rules,
+std::optional<StreamSync> SynchroniseStream(const ByteFetch& fetch, size_t len, int maxAttempts, const SyncRules& rules,
                                             size_t windowSize) {
   size_t base = 0;
   int attempts = 0;
@@ -108,7 +108,7 @@ std::optional<StreamSync> synchroniseStream(const ByteFetch& fetch, size_t len, 
     size_t available = 0;
     const uint8_t* p = fetch(base, windowSize, available);
     const size_t window = std::min({windowSize, len - base, available});
-    if (auto s = findThreeHeaders(p, window, rules)) {
+    if (auto s = FindThreeHeaders(p, window, rules)) {
       s->firstFrameOffset += static_cast<int>(base);
       return s;
     }
@@ -118,7 +118,7 @@ std::optional<StreamSync> synchroniseStream(const ByteFetch& fetch, size_t len, 
       const size_t rest = len - base;
       p = fetch(base, 1441, available);
       const size_t look = std::min({rest, size_t(1441), available});
-      const int adv = findFrameSyncAdvance(p, look);
+      const int adv = FindFrameSyncAdvance(p, look);
       if (adv > 0) {
         base += static_cast<size_t>(adv);
         break;
@@ -130,7 +130,7 @@ std::optional<StreamSync> synchroniseStream(const ByteFetch& fetch, size_t len, 
   return std::nullopt;
 }
 
-size_t id3v2TagSize(const uint8_t* buf, size_t len) {
+size_t Id3v2TagSize(const uint8_t* buf, size_t len) {
   if (len < 10 || buf[0] != 'I' || buf[1] != 'D' || buf[2] != '3') return 0;
   if (buf[3] == 0xFF || buf[4] == 0xFF) return 0;
   if ((buf[6] | buf[7] | buf[8] | buf[9]) & 0x80) return 0;

@@ -160,18 +160,18 @@ constexpr int kRootBits = 8;
 constexpr int kWideRootBits = 10;
 
 // Builds one level of lookup; returns its offset in `out`.
-uint32_t buildLevel(std::vector<uint32_t>& out, const std::vector<Code>& codes, int maxBits) {
+uint32_t BuildLevel(std::vector<uint32_t>& out, const std::vector<Code>& codes, int maxBits) {
   int longest = 1;
   for (const Code& c : codes) longest = std::max(longest, c.len);
   const int bits = std::min(longest, maxBits);
   const uint32_t base = static_cast<uint32_t>(out.size());
   // Unused entries decode as value 0 with a one-bit length so that garbage still advances.
-  out.resize(out.size() + (size_t(1) << bits), HuffmanTable::leaf(1, 0));
+  out.resize(out.size() + (size_t(1) << bits), HuffmanTable::Leaf(1, 0));
   std::vector<std::vector<Code>> longer(size_t(1) << bits);
   for (const Code& c : codes) {
     if (c.len <= bits) {
       const uint32_t first = c.code << (bits - c.len);
-      for (uint32_t r = 0; r < (1u << (bits - c.len)); ++r) out[base + first + r] = HuffmanTable::leaf(c.len, c.value);
+      for (uint32_t r = 0; r < (1u << (bits - c.len)); ++r) out[base + first + r] = HuffmanTable::Leaf(c.len, c.value);
     } else {
       const int rest = c.len - bits;
       longer[c.code >> rest].push_back({c.code & ((1u << rest) - 1), rest, c.value});
@@ -182,13 +182,13 @@ uint32_t buildLevel(std::vector<uint32_t>& out, const std::vector<Code>& codes, 
     int subLongest = 1;
     for (const Code& c : longer[prefix]) subLongest = std::max(subLongest, c.len);
     const int subBits = std::min(subLongest, maxBits);
-    const uint32_t sub = buildLevel(out, longer[prefix], maxBits);
-    out[base + prefix] = HuffmanTable::pointer(sub, subBits);
+    const uint32_t sub = BuildLevel(out, longer[prefix], maxBits);
+    out[base + prefix] = HuffmanTable::Pointer(sub, subBits);
   }
   return base;
 }
 
-HuffmanTable makePairTable(const Source& s, int linbits, std::vector<uint32_t>& storage) {
+HuffmanTable MakePairTable(const Source& s, int linbits, std::vector<uint32_t>& storage) {
   HuffmanTable t;
   t.linbits = linbits;
   if (!s.codes) return t;
@@ -203,16 +203,16 @@ HuffmanTable makePairTable(const Source& s, int linbits, std::vector<uint32_t>& 
   for (const Code& c : codes) longest = std::max(longest, c.len);
   const int rootBits = s.size >= 16 ? kWideRootBits : kRootBits;
   t.rootBits = std::min(longest, rootBits);
-  buildLevel(storage, codes, rootBits);
+  BuildLevel(storage, codes, rootBits);
   t.entries = storage.data();
   return t;
 }
 
 struct AllTables;
-void buildAll(AllTables& all);
+void BuildAll(AllTables& all);
 
 struct AllTables {
-  AllTables() { buildAll(*this); }
+  AllTables() { BuildAll(*this); }
   AllTables(const AllTables&) = delete;  // the tables point into storage
   AllTables& operator=(const AllTables&) = delete;
   std::vector<uint32_t> storage[19];
@@ -220,18 +220,18 @@ struct AllTables {
   HuffmanTable quadA;
 };
 
-void buildAll(AllTables& all) {
+void BuildAll(AllTables& all) {
   const Source sources[16] = {
       {nullptr, nullptr, 0}, {c1, l1, 2},    {c2, l2, 3},           {c3, l3, 3},
       {nullptr, nullptr, 0}, {c5, l5, 4},    {c6, l6, 4},           {c7, l7, 6},
       {c8, l8, 6},           {c9, l9, 6},    {c10, l10, 8},         {c11, l11, 8},
       {c12, l12, 8},         {c13, l13, 16}, {nullptr, nullptr, 0}, {c15, l15, 16},
   };
-  for (int i = 0; i < 16; ++i) all.pairs[i] = makePairTable(sources[i], 0, all.storage[i]);
+  for (int i = 0; i < 16; ++i) all.pairs[i] = MakePairTable(sources[i], 0, all.storage[i]);
   constexpr int kLin16[8] = {1, 2, 3, 4, 6, 8, 10, 13};
   constexpr int kLin24[8] = {4, 5, 6, 7, 8, 9, 11, 13};
-  const HuffmanTable t16 = makePairTable({c16, l16, 16}, 0, all.storage[16]);
-  const HuffmanTable t24 = makePairTable({c24, l24, 16}, 0, all.storage[17]);
+  const HuffmanTable t16 = MakePairTable({c16, l16, 16}, 0, all.storage[16]);
+  const HuffmanTable t24 = MakePairTable({c24, l24, 16}, 0, all.storage[17]);
   for (int i = 0; i < 8; ++i) {
     all.pairs[16 + i] = t16;
     all.pairs[16 + i].linbits = kLin16[i];
@@ -240,19 +240,19 @@ void buildAll(AllTables& all) {
   }
   std::vector<Code> quad;
   for (int i = 0; i < 16; ++i) quad.push_back({cA[i], lA[i], uint32_t(i)});
-  buildLevel(all.storage[18], quad, 6);
+  BuildLevel(all.storage[18], quad, 6);
   all.quadA.rootBits = 6;
   all.quadA.entries = all.storage[18].data();
 }
 
-const AllTables& tables() {
+const AllTables& Tables() {
   static const AllTables all;
   return all;
 }
 
 }  // namespace
 
-const HuffmanTable& pairTable(int index) { return tables().pairs[index & 31]; }
-const HuffmanTable& quadTableA() { return tables().quadA; }
+const HuffmanTable& PairTable(int index) { return Tables().pairs[index & 31]; }
+const HuffmanTable& QuadTableA() { return Tables().quadA; }
 
 }  // namespace veldaris::mpeg::detail

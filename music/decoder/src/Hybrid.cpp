@@ -79,35 +79,35 @@ struct HybridTables {
   }
 };
 
-const HybridTables& tables() {
+const HybridTables& Tables() {
   static const HybridTables t;
   return t;
 }
 
-inline F4 at(const float* p) { return F4::load(p); }
-inline F4 coef(const float* p) { return F4::loadAligned(p); }
+inline F4 At(const float* p) { return F4::Load(p); }
+inline F4 Coef(const float* p) { return F4::LoadAligned(p); }
 
 // Butterflies across the boundaries of subbands 0..boundaries.
-void aliasReduction(const HybridTables& t, float* xr, int boundaries) {
-  const F4 cs0 = at(t.aliasCs), cs1 = at(t.aliasCs + 4);
-  const F4 ca0 = at(t.aliasCa), ca1 = at(t.aliasCa + 4);
+void AliasReduction(const HybridTables& t, float* xr, int boundaries) {
+  const F4 cs0 = At(t.aliasCs), cs1 = At(t.aliasCs + 4);
+  const F4 ca0 = At(t.aliasCa), ca1 = At(t.aliasCa + 4);
   for (int sb = 1; sb <= boundaries; ++sb) {
     float* p = xr + 18 * sb;
-    const F4 down0 = at(p), down1 = at(p + 4);
-    const F4 up0 = at(p - 4).reversed(), up1 = at(p - 8).reversed();
-    (up0 * cs0 - down0 * ca0).reversed().store(p - 4);
-    (up1 * cs1 - down1 * ca1).reversed().store(p - 8);
-    (down0 * cs0 + up0 * ca0).store(p);
-    (down1 * cs1 + up1 * ca1).store(p + 4);
+    const F4 down0 = At(p), down1 = At(p + 4);
+    const F4 up0 = At(p - 4).Reversed(), up1 = At(p - 8).Reversed();
+    (up0 * cs0 - down0 * ca0).Reversed().Store(p - 4);
+    (up1 * cs1 - down1 * ca1).Reversed().Store(p - 8);
+    (down0 * cs0 + up0 * ca0).Store(p);
+    (down1 * cs1 + up1 * ca1).Store(p + 4);
   }
 }
 
 // Lines of four subbands, lane s = subband sb0 + s: X[k] for k = 0..17.
-void loadLanes(const float* xr, int sb0, F4 (&x)[18]) {
+void LoadLanes(const float* xr, int sb0, F4 (&x)[18]) {
   const float* r0 = xr + 18 * sb0;
   for (int k = 0; k < 20; k += 4) {
-    F4 a = at(r0 + k), b = at(r0 + 18 + k), c = at(r0 + 36 + k), d = at(r0 + 54 + k);
-    transpose4(a, b, c, d);
+    F4 a = At(r0 + k), b = At(r0 + 18 + k), c = At(r0 + 36 + k), d = At(r0 + 54 + k);
+    Transpose4(a, b, c, d);
     x[k] = a;
     x[k + 1] = b;
     if (k + 2 < 18) {
@@ -118,7 +118,7 @@ void loadLanes(const float* xr, int sb0, F4 (&x)[18]) {
 }
 
 // Long blocks: out[t] = windowed first half + overlap; overlap = windowed second half.
-void imdctLong(const HybridTables& t, const F4 (&x)[18], const float (*of)[4], const float (*kf)[4],
+void ImdctLong(const HybridTables& t, const F4 (&x)[18], const float (*of)[4], const float (*kf)[4],
                float (*overlap)[32], int sb0, F4 (&out)[18]) {
   F4 ue[9], uo[9];
   ue[0] = x[0];
@@ -131,80 +131,80 @@ void imdctLong(const HybridTables& t, const F4 (&x)[18], const float (*of)[4], c
   }
   F4 e[9];
   for (int n = 0; n < 4; ++n) {
-    F4 ev = ue[0] * coef(t.evenEven[n][0]);
-    for (int i = 1; i < 5; ++i) ev = ev + ue[2 * i] * coef(t.evenEven[n][i]);
-    F4 od = ue[1] * coef(t.evenOdd[n][0]);
-    for (int i = 1; i < 4; ++i) od = od + ue[2 * i + 1] * coef(t.evenOdd[n][i]);
+    F4 ev = ue[0] * Coef(t.evenEven[n][0]);
+    for (int i = 1; i < 5; ++i) ev = ev + ue[2 * i] * Coef(t.evenEven[n][i]);
+    F4 od = ue[1] * Coef(t.evenOdd[n][0]);
+    for (int i = 1; i < 4; ++i) od = od + ue[2 * i + 1] * Coef(t.evenOdd[n][i]);
     e[n] = ev + od;
     e[8 - n] = ev - od;
   }
   e[4] = ue[0] - ue[2] + ue[4] - ue[6] + ue[8];
   F4 y[18];
   for (int n = 0; n < 9; ++n) {
-    F4 o = uo[0] * coef(t.odd[n][0]);
-    for (int p = 1; p < 9; ++p) o = o + uo[p] * coef(t.odd[n][p]);
+    F4 o = uo[0] * Coef(t.odd[n][0]);
+    for (int p = 1; p < 9; ++p) o = o + uo[p] * Coef(t.odd[n][p]);
     y[n] = e[n] + o;
     y[17 - n] = e[n] - o;
   }
   for (int i = 0; i < 18; ++i) {
     const int src = i < 9 ? 9 + i : 26 - i;
     const int keep = i < 9 ? 8 - i : i - 9;
-    out[i] = y[src] * coef(of[i]) + at(overlap[i] + sb0);
-    (y[keep] * coef(kf[i])).store(overlap[i] + sb0);
+    out[i] = y[src] * Coef(of[i]) + At(overlap[i] + sb0);
+    (y[keep] * Coef(kf[i])).Store(overlap[i] + sb0);
   }
 }
 
 // Short blocks: three 12-point transforms at offsets 6, 12, 18 of the 36-sample block.
-void imdctShort(const HybridTables& t, const F4 (&x)[18], float (*overlap)[32], int sb0, F4 (&out)[18]) {
+void ImdctShort(const HybridTables& t, const F4 (&x)[18], float (*overlap)[32], int sb0, F4 (&out)[18]) {
   F4 z[30];
-  for (F4& v : z) v = F4::zero();
+  for (F4& v : z) v = F4::Zero();
   for (int w = 0; w < 3; ++w) {
     F4 y[6];
     for (int n = 0; n < 6; ++n) {
-      F4 acc = x[w] * coef(t.shortCos[n][0]);
-      for (int k = 1; k < 6; ++k) acc = acc + x[3 * k + w] * coef(t.shortCos[n][k]);
+      F4 acc = x[w] * Coef(t.shortCos[n][0]);
+      for (int k = 1; k < 6; ++k) acc = acc + x[3 * k + w] * Coef(t.shortCos[n][k]);
       y[n] = acc;
     }
     // The 12 outputs: Y[3..5], -Y[5..0], -Y[0..2].
     F4* dst = z + 6 + 6 * w;
-    for (int i = 0; i < 3; ++i) dst[i] = dst[i] + y[3 + i] * coef(t.shortWindow[i]);
-    for (int i = 3; i < 9; ++i) dst[i] = dst[i] - y[8 - i] * coef(t.shortWindow[i]);
-    for (int i = 9; i < 12; ++i) dst[i] = dst[i] - y[i - 9] * coef(t.shortWindow[i]);
+    for (int i = 0; i < 3; ++i) dst[i] = dst[i] + y[3 + i] * Coef(t.shortWindow[i]);
+    for (int i = 3; i < 9; ++i) dst[i] = dst[i] - y[8 - i] * Coef(t.shortWindow[i]);
+    for (int i = 9; i < 12; ++i) dst[i] = dst[i] - y[i - 9] * Coef(t.shortWindow[i]);
   }
   for (int i = 0; i < 18; ++i) {
-    out[i] = z[i] + at(overlap[i] + sb0);
-    (i < 12 ? z[18 + i] : F4::zero()).store(overlap[i] + sb0);
+    out[i] = z[i] + At(overlap[i] + sb0);
+    (i < 12 ? z[18 + i] : F4::Zero()).Store(overlap[i] + sb0);
   }
 }
 
 }  // namespace
 
-void hybridFilterbank(int blockType, bool mixed, float* xr, int lines, float (*overlap)[32], float (*samples)[32]) {
-  const HybridTables& t = tables();
+void HybridFilterbank(int blockType, bool mixed, float* xr, int lines, float (*overlap)[32], float (*samples)[32]) {
+  const HybridTables& t = Tables();
   int limit = std::min(32, (lines + 17) / 18);
   if (blockType != 2) {
     // The butterflies reach 8 lines into the next subband.
-    aliasReduction(t, xr, std::min(limit, 31));
+    AliasReduction(t, xr, std::min(limit, 31));
     if (limit > 0) limit = std::min(limit + 1, 32);
   } else if (mixed) {
-    aliasReduction(t, xr, 1);
+    AliasReduction(t, xr, 1);
     limit = std::max(limit, 2);
   }
   alignas(16) static constexpr float kOddNegative[4] = {1.0f, -1.0f, 1.0f, -1.0f};
-  const F4 invert = at(kOddNegative);
+  const F4 invert = At(kOddNegative);
   for (int sb0 = 0; sb0 < 32; sb0 += 4) {
     F4 out[18];
     if (sb0 >= limit) {
       // Nothing left but the overlap (the transform of zeros).
       for (int i = 0; i < 18; ++i) {
-        out[i] = at(overlap[i] + sb0);
-        F4::zero().store(overlap[i] + sb0);
+        out[i] = At(overlap[i] + sb0);
+        F4::Zero().Store(overlap[i] + sb0);
       }
     } else {
       F4 x[18];
-      loadLanes(xr, sb0, x);
+      LoadLanes(xr, sb0, x);
       if (blockType != 2 && (!mixed || sb0 > 0)) {
-        imdctLong(t, x, t.outFactor[blockType], t.keepFactor[blockType], overlap, sb0, out);
+        ImdctLong(t, x, t.outFactor[blockType], t.keepFactor[blockType], overlap, sb0, out);
       } else if (blockType != 2) {
         // Mixed: subbands 0 and 1 take the normal window.
         alignas(16) float of[18][4], kf[18][4];
@@ -213,36 +213,36 @@ void hybridFilterbank(int blockType, bool mixed, float* xr, int lines, float (*o
             of[i][s] = t.outFactor[s < 2 ? 0 : blockType][i][s];
             kf[i][s] = t.keepFactor[s < 2 ? 0 : blockType][i][s];
           }
-        imdctLong(t, x, of, kf, overlap, sb0, out);
+        ImdctLong(t, x, of, kf, overlap, sb0, out);
       } else if (!mixed || sb0 > 0) {
-        imdctShort(t, x, overlap, sb0, out);
+        ImdctShort(t, x, overlap, sb0, out);
       } else {
         // Mixed blocks: subbands 0 and 1 are long, 2 and 3 short.
         alignas(16) float keep[18][4], longOut[18][4];
         F4 shortOut[18];
-        for (int i = 0; i < 18; ++i) at(overlap[i]).store(keep[i]);
-        imdctLong(t, x, t.outFactor[0], t.keepFactor[0], overlap, 0, out);
+        for (int i = 0; i < 18; ++i) At(overlap[i]).Store(keep[i]);
+        ImdctLong(t, x, t.outFactor[0], t.keepFactor[0], overlap, 0, out);
         for (int i = 0; i < 18; ++i) {
-          out[i].store(longOut[i]);
-          const F4 longKeep = at(overlap[i]);
-          at(keep[i]).store(overlap[i]);
-          longKeep.store(keep[i]);
+          out[i].Store(longOut[i]);
+          const F4 longKeep = At(overlap[i]);
+          At(keep[i]).Store(overlap[i]);
+          longKeep.Store(keep[i]);
         }
-        imdctShort(t, x, overlap, 0, shortOut);
+        ImdctShort(t, x, overlap, 0, shortOut);
         for (int i = 0; i < 18; ++i) {
           alignas(16) float s[4];
-          shortOut[i].store(s);
+          shortOut[i].Store(s);
           overlap[i][0] = keep[i][0];
           overlap[i][1] = keep[i][1];
           s[0] = longOut[i][0];
           s[1] = longOut[i][1];
-          out[i] = at(s);
+          out[i] = At(s);
         }
       }
     }
     for (int i = 0; i < 18; ++i) {
       const F4 v = (i & 1) ? out[i] * invert : out[i];
-      v.store(samples[i] + sb0);
+      v.Store(samples[i] + sb0);
     }
   }
 }

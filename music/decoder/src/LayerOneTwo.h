@@ -13,9 +13,9 @@ using SubbandFrame = float[2][36][32];
 
 // frame: the whole frame (header first) in a zero-padded buffer of `capacity` bytes.
 // Returns false when the CRC does not match (checkCrc) or the frame is too short.
-bool decodeLayerOne(const FrameHeaderInfo& h, const uint8_t* frame, size_t frameSize, size_t capacity, bool checkCrc,
+bool DecodeLayerOne(const FrameHeaderInfo& h, const uint8_t* frame, size_t frameSize, size_t capacity, bool checkCrc,
                     SubbandFrame& out);
-bool decodeLayerTwo(const FrameHeaderInfo& h, int bitrate, const uint8_t* frame, size_t frameSize, size_t capacity,
+bool DecodeLayerTwo(const FrameHeaderInfo& h, int bitrate, const uint8_t* frame, size_t frameSize, size_t capacity,
                     bool checkCrc, SubbandFrame& out);
 
 }  // namespace veldaris::mpeg::detail

@@ -71,7 +71,7 @@ struct Constants {
   }
 };
 
-const Constants& constants() {
+const Constants& SharedConstants() {
   static const Constants c;
   return c;
 }
@@ -85,31 +85,31 @@ constexpr uint8_t kLsfSfbCount[6][3][4] = {
     {{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}},     {{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}},
 };
 
-bool readSideInfo(BitReader& r, const FrameHeaderInfo& h, const BandTable& bands, SideInfo& si) {
-  const int nch = channelCount(h);
+bool ReadSideInfo(BitReader& r, const FrameHeaderInfo& h, const BandTable& bands, SideInfo& si) {
+  const int nch = ChannelCount(h);
   const bool lsf = h.id == 0;
   const bool mpeg25 = h.sync == 2;
-  si.mainDataBegin = static_cast<int>(r.get(lsf ? 8 : 9));
-  r.skip(lsf ? (nch == 1 ? 1 : 2) : (nch == 1 ? 5 : 3));
+  si.mainDataBegin = static_cast<int>(r.Get(lsf ? 8 : 9));
+  r.Skip(lsf ? (nch == 1 ? 1 : 2) : (nch == 1 ? 5 : 3));
   if (!lsf)
     for (int ch = 0; ch < nch; ++ch)
-      for (int g = 0; g < 4; ++g) si.scfsi[ch][g] = static_cast<int>(r.get(1));
+      for (int g = 0; g < 4; ++g) si.scfsi[ch][g] = static_cast<int>(r.Get(1));
   const int granules = lsf ? 1 : 2;
   for (int gr = 0; gr < granules; ++gr) {
     for (int ch = 0; ch < nch; ++ch) {
       GranuleInfo& g = si.gr[gr][ch];
-      g.part23Length = static_cast<int>(r.get(12));
-      g.bigValues = std::min(static_cast<int>(r.get(9)), 288);
-      g.globalGain = static_cast<int>(r.get(8));
-      g.scalefacCompress = static_cast<int>(r.get(lsf ? 9 : 4));
-      g.windowSwitching = static_cast<int>(r.get(1));
+      g.part23Length = static_cast<int>(r.Get(12));
+      g.bigValues = std::min(static_cast<int>(r.Get(9)), 288);
+      g.globalGain = static_cast<int>(r.Get(8));
+      g.scalefacCompress = static_cast<int>(r.Get(lsf ? 9 : 4));
+      g.windowSwitching = static_cast<int>(r.Get(1));
       if (g.windowSwitching) {
-        g.blockType = static_cast<int>(r.get(2));
-        g.mixed = static_cast<int>(r.get(1));
-        g.tableSelect[0] = static_cast<int>(r.get(5));
-        g.tableSelect[1] = static_cast<int>(r.get(5));
+        g.blockType = static_cast<int>(r.Get(2));
+        g.mixed = static_cast<int>(r.Get(1));
+        g.tableSelect[0] = static_cast<int>(r.Get(5));
+        g.tableSelect[1] = static_cast<int>(r.Get(5));
         g.tableSelect[2] = 0;
-        for (int w = 0; w < 3; ++w) g.subblockGain[w] = static_cast<int>(r.get(3));
+        for (int w = 0; w < 3; ++w) g.subblockGain[w] = static_cast<int>(r.Get(3));
         if (g.blockType == 0) return false;  // forbidden combination
         if (mpeg25) {
           const int r0 = (g.blockType == 2 && !g.mixed) ? 5 : 7;
@@ -121,22 +121,22 @@ bool readSideInfo(BitReader& r, const FrameHeaderInfo& h, const BandTable& bands
         }
         g.region2Start = 576;
       } else {
-        for (int t = 0; t < 3; ++t) g.tableSelect[t] = static_cast<int>(r.get(5));
-        const int r0 = static_cast<int>(r.get(4));
-        const int r1 = static_cast<int>(r.get(3));
+        for (int t = 0; t < 3; ++t) g.tableSelect[t] = static_cast<int>(r.Get(5));
+        const int r0 = static_cast<int>(r.Get(4));
+        const int r1 = static_cast<int>(r.Get(3));
         g.region1Start = bands.longStart[std::min(r0 + 1, 22)];
         g.region2Start = bands.longStart[std::min(r0 + r1 + 2, 22)];
       }
-      g.preflag = lsf ? 0 : static_cast<int>(r.get(1));
-      g.scalefacScale = static_cast<int>(r.get(1));
-      g.count1Table = static_cast<int>(r.get(1));
+      g.preflag = lsf ? 0 : static_cast<int>(r.Get(1));
+      g.scalefacScale = static_cast<int>(r.Get(1));
+      g.count1Table = static_cast<int>(r.Get(1));
     }
   }
   return true;
 }
 
 // Scale factors of MPEG-1.
-void readScalefactorsMpeg1(BitReader& r, const GranuleInfo& g, const SideInfo& si, int gr, int ch,
+void ReadScalefactorsMpeg1(BitReader& r, const GranuleInfo& g, const SideInfo& si, int gr, int ch,
                            LayerThreeState& st) {
   const int slen1 = kSlen[0][g.scalefacCompress];
   const int slen2 = kSlen[1][g.scalefacCompress];
@@ -146,15 +146,15 @@ void readScalefactorsMpeg1(BitReader& r, const GranuleInfo& g, const SideInfo& s
     std::memset(ss, 0, sizeof(int) * 13 * 3);
     int sfb = 0;
     if (g.mixed) {
-      for (; sfb < 8; ++sfb) sl[sfb] = static_cast<int>(r.get(slen1));
+      for (; sfb < 8; ++sfb) sl[sfb] = static_cast<int>(r.Get(slen1));
       sfb = 3;
     } else {
       std::fill(sl, sl + 22, 0);
     }
     for (; sfb < 6; ++sfb)
-      for (int w = 0; w < 3; ++w) ss[sfb][w] = static_cast<int>(r.get(slen1));
+      for (int w = 0; w < 3; ++w) ss[sfb][w] = static_cast<int>(r.Get(slen1));
     for (; sfb < 12; ++sfb)
-      for (int w = 0; w < 3; ++w) ss[sfb][w] = static_cast<int>(r.get(slen2));
+      for (int w = 0; w < 3; ++w) ss[sfb][w] = static_cast<int>(r.Get(slen2));
     return;
   }
   static constexpr int kGroups[5] = {0, 6, 11, 16, 21};
@@ -162,13 +162,13 @@ void readScalefactorsMpeg1(BitReader& r, const GranuleInfo& g, const SideInfo& s
     const bool reuse = gr == 1 && si.scfsi[ch][grp];
     const int bits = grp < 2 ? slen1 : slen2;
     for (int sfb = kGroups[grp]; sfb < kGroups[grp + 1]; ++sfb)
-      if (!reuse) sl[sfb] = static_cast<int>(r.get(bits));
+      if (!reuse) sl[sfb] = static_cast<int>(r.Get(bits));
   }
   sl[21] = 0;
 }
 
 // Scale factors of MPEG-2/2.5 (LSF); also yields the illegal intensity positions.
-void readScalefactorsLsf(BitReader& r, GranuleInfo& g, bool intensityRight, int ch, LayerThreeState& st,
+void ReadScalefactorsLsf(BitReader& r, GranuleInfo& g, bool intensityRight, int ch, LayerThreeState& st,
                          int maxLong[22], int maxShort[13]) {
   int slen[4] = {};
   int tableIndex = 0;
@@ -220,7 +220,7 @@ void readScalefactorsLsf(BitReader& r, GranuleInfo& g, bool intensityRight, int 
   for (int p = 0; p < 4; ++p) {
     const int count = kLsfSfbCount[tableIndex][blockKind][p];
     for (int i = 0; i < count && n < 40; ++i, ++n) {
-      values[n] = static_cast<int>(r.get(slen[p]));
+      values[n] = static_cast<int>(r.Get(slen[p]));
       maxima[n] = (1 << slen[p]) - 1;
     }
   }
@@ -256,7 +256,7 @@ void readScalefactorsLsf(BitReader& r, GranuleInfo& g, bool intensityRight, int 
 }
 
 // 2^(exponent / 4); the power of two is built directly while it is a normal float.
-inline float gainFactor(const Constants& c, int exponent) {
+inline float GainFactor(const Constants& c, int exponent) {
   const int whole = exponent >> 2;
   if (whole < -126 || whole > 127) return std::ldexp(c.quarter[exponent & 3], whole);
   return c.quarter[exponent & 3] * std::bit_cast<float>(static_cast<uint32_t>(whole + 127) << 23);
@@ -269,8 +269,8 @@ struct BandGains {
   int count = 0;
 };
 
-void bandGains(const Constants& c, const GranuleInfo& g, const BandTable& bands, const int* sl, const int (*ss)[3],
-               BandGains& out) {
+void ComputeBandGains(const Constants& c, const GranuleInfo& g, const BandTable& bands, const int* sl,
+                      const int (*ss)[3], BandGains& out) {
   const int shift = g.scalefacScale ? 4 : 2;
   const int base = g.globalGain - 210;
   int n = 0;
@@ -280,7 +280,7 @@ void bandGains(const Constants& c, const GranuleInfo& g, const BandTable& bands,
     for (int sfb = 0; sfb < 22 && bands.longStart[sfb] < longEnd; ++sfb) {
       const int pre = g.preflag ? kPretab[sfb] : 0;
       out.end[n] = bands.longStart[sfb + 1];
-      out.gain[n++] = gainFactor(c, base - (sl[sfb] + pre) * shift);
+      out.gain[n++] = GainFactor(c, base - (sl[sfb] + pre) * shift);
       pos = bands.longStart[sfb + 1];
     }
   }
@@ -290,7 +290,7 @@ void bandGains(const Constants& c, const GranuleInfo& g, const BandTable& bands,
       for (int w = 0; w < 3; ++w) {
         pos += width;
         out.end[n] = pos;
-        out.gain[n++] = gainFactor(c, base - 8 * g.subblockGain[w] - ss[sfb][w] * shift);
+        out.gain[n++] = GainFactor(c, base - 8 * g.subblockGain[w] - ss[sfb][w] * shift);
       }
     }
   }
@@ -300,13 +300,13 @@ void bandGains(const Constants& c, const GranuleInfo& g, const BandTable& bands,
   out.count = n;
 }
 
-inline float signedValue(float magnitude, uint32_t sign) {
+inline float SignedValue(float magnitude, uint32_t sign) {
   return std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) | (sign << 31));
 }
 
 // Huffman-coded values of one granule/channel, requantised into xr (all 576 lines written).
 // Returns the number of lines decoded; nonZero receives the index after the last non-zero line.
-int readSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, size_t endBit, const BandGains& bg,
+int ReadSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, size_t endBit, const BandGains& bg,
                  float* xr, int& nonZero) {
   const float* pow43 = c.pow43;
   int band = 0;
@@ -319,7 +319,7 @@ int readSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, s
       bandEnd = bg.end[band];
       gain = bg.gain[band];
     }
-    xr[i] = signedValue(pow43[magnitude] * gain, sign);
+    xr[i] = SignedValue(pow43[magnitude] * gain, sign);
     last = magnitude ? i + 1 : last;
   };
   const int bigEnd = g.bigValues * 2;
@@ -327,7 +327,7 @@ int readSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, s
   int i = 0;
   for (int region = 0; region < 3; ++region) {
     const int end = std::max(regionEnd[region], i);
-    const HuffmanTable& t = pairTable(g.tableSelect[region]);
+    const HuffmanTable& t = PairTable(g.tableSelect[region]);
     if (t.rootBits == 0) {
       for (; i < end; ++i) put(i, 0, 0);
       continue;
@@ -336,22 +336,22 @@ int readSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, s
     const uint32_t* e = t.entries;
     const int rootBits = t.rootBits;
     while (i < end) {
-      r.refill();
-      if (r.position() > endBit) {
+      r.Refill();
+      if (r.Position() > endBit) {
         for (; i < end; ++i) put(i, 0, 0);
         break;
       }
-      uint32_t v = e[r.peek(rootBits)];
+      uint32_t v = e[r.Peek(rootBits)];
       if (v & 0x80000000u) {
         int bits = rootBits;
         do {
           // A pointer consumes the bits of its level, then indexes the next one.
-          r.skip(bits);
+          r.Skip(bits);
           bits = static_cast<int>(v & 0xFF);
-          v = e[((v & 0x7FFFFFFFu) >> 8) + r.peek(bits)];
+          v = e[((v & 0x7FFFFFFFu) >> 8) + r.Peek(bits)];
         } while (v & 0x80000000u);
       }
-      r.skip(static_cast<int>(v & 0x1F));
+      r.Skip(static_cast<int>(v & 0x1F));
       v >>= 8;
       // Magnitudes and sign bits without data-dependent branches where possible: the
       // signs are random and would defeat branch prediction.
@@ -359,40 +359,40 @@ int readSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, s
       uint32_t y = v & 15;
       uint32_t sx, sy;
       if (linbits) {
-        r.refill();
-        if (x == 15) x += r.get(linbits);
-        sx = r.peek(1) & uint32_t(x != 0);
-        r.skip(x != 0);
-        if (y == 15) y += r.get(linbits);
-        sy = r.peek(1) & uint32_t(y != 0);
-        r.skip(y != 0);
+        r.Refill();
+        if (x == 15) x += r.Get(linbits);
+        sx = r.Peek(1) & uint32_t(x != 0);
+        r.Skip(x != 0);
+        if (y == 15) y += r.Get(linbits);
+        sy = r.Peek(1) & uint32_t(y != 0);
+        r.Skip(y != 0);
       } else {
-        sx = r.peek(1) & uint32_t(x != 0);
-        r.skip(x != 0);
-        sy = r.peek(1) & uint32_t(y != 0);
-        r.skip(y != 0);
+        sx = r.Peek(1) & uint32_t(x != 0);
+        r.Skip(x != 0);
+        sy = r.Peek(1) & uint32_t(y != 0);
+        r.Skip(y != 0);
       }
       put(i, x, sx);
       put(i + 1, y, sy);
       i += 2;
     }
   }
-  const HuffmanTable& quad = quadTableA();
+  const HuffmanTable& quad = QuadTableA();
   while (i + 4 <= 576) {
-    r.refill();
-    if (r.position() >= endBit) break;
+    r.Refill();
+    if (r.Position() >= endBit) break;
     uint32_t v;
     if (g.count1Table)
-      v = 15 - r.get(4);
+      v = 15 - r.Get(4);
     else
-      v = decodeSymbol(quad, r);
+      v = DecodeSymbol(quad, r);
     uint32_t q[4] = {(v >> 3) & 1, (v >> 2) & 1, (v >> 1) & 1, v & 1};
     uint32_t sign[4];
     for (int k = 0; k < 4; ++k) {
-      sign[k] = r.peek(1) & q[k];
-      r.skip(static_cast<int>(q[k]));
+      sign[k] = r.Peek(1) & q[k];
+      r.Skip(static_cast<int>(q[k]));
     }
-    if (r.position() > endBit) break;  // the last quad ran over the granule: drop it
+    if (r.Position() > endBit) break;  // the last quad ran over the granule: drop it
     for (int k = 0; k < 4; ++k) put(i + k, q[k], sign[k]);
     i += 4;
   }
@@ -401,7 +401,7 @@ int readSpectrum(const Constants& c, CachedBitReader& r, const GranuleInfo& g, s
   return i;
 }
 
-inline void midSide(float* l, float* r, int start, int end) {
+inline void MidSide(float* l, float* r, int start, int end) {
   constexpr float kInvSqrt2 = 0.70710678118654752f;
   for (int i = start; i < end; ++i) {
     const float m = l[i], s = r[i];
@@ -422,9 +422,9 @@ struct StereoContext {
 };
 
 // One band [start, end) of the intensity region with position pos (limit = illegal value).
-void intensityBand(const StereoContext& s, int start, int end, int pos, int illegal) {
+void IntensityBand(const StereoContext& s, int start, int end, int pos, int illegal) {
   if (pos == illegal || pos < 0) {
-    if (s.ms) midSide(s.l, s.r, start, end);
+    if (s.ms) MidSide(s.l, s.r, start, end);
     return;
   }
   float kl, kr;
@@ -443,10 +443,10 @@ void intensityBand(const StereoContext& s, int start, int end, int pos, int ille
   }
 }
 
-void stereo(const StereoContext& s, const GranuleInfo& gRight, const BandTable& bands, const int* slR,
+void Stereo(const StereoContext& s, const GranuleInfo& gRight, const BandTable& bands, const int* slR,
             const int (*ssR)[3], bool intensity, int rightNonZero) {
   if (!intensity) {
-    if (s.ms) midSide(s.l, s.r, 0, 576);
+    if (s.ms) MidSide(s.l, s.r, 0, 576);
     return;
   }
   auto illegalLong = [&](int sfb) { return s.lsf ? s.maxLong[sfb] : 7; };
@@ -454,10 +454,10 @@ void stereo(const StereoContext& s, const GranuleInfo& gRight, const BandTable& 
   if (gRight.blockType != 2) {
     int sfb = 0;
     while (sfb < 22 && bands.longStart[sfb] < rightNonZero) ++sfb;
-    if (s.ms) midSide(s.l, s.r, 0, bands.longStart[sfb]);
+    if (s.ms) MidSide(s.l, s.r, 0, bands.longStart[sfb]);
     for (; sfb < 22; ++sfb) {
       const int src = sfb == 21 ? 20 : sfb;
-      intensityBand(s, bands.longStart[sfb], bands.longStart[sfb + 1], slR[src], illegalLong(src));
+      IntensityBand(s, bands.longStart[sfb], bands.longStart[sfb + 1], slR[src], illegalLong(src));
     }
     return;
   }
@@ -484,10 +484,10 @@ void stereo(const StereoContext& s, const GranuleInfo& gRight, const BandTable& 
     const int width = bands.shortStart[sfb + 1] - bands.shortStart[sfb];
     for (int w = 0; w < 3; ++w) {
       if (sfb <= lastNz[w]) {
-        if (s.ms) midSide(s.l, s.r, pos, pos + width);
+        if (s.ms) MidSide(s.l, s.r, pos, pos + width);
       } else {
         const int src = sfb == 12 ? 11 : sfb;
-        intensityBand(s, pos, pos + width, ssR[src][w], illegalShort(src));
+        IntensityBand(s, pos, pos + width, ssR[src][w], illegalShort(src));
       }
       pos += width;
     }
@@ -499,13 +499,13 @@ void stereo(const StereoContext& s, const GranuleInfo& gRight, const BandTable& 
       while (sfb < 22 && bands.longStart[sfb] < shortBase && bands.longStart[sfb] < rightNonZero) ++sfb;
     else
       while (sfb < 22 && bands.longStart[sfb] < shortBase) ++sfb;
-    if (s.ms) midSide(s.l, s.r, 0, bands.longStart[sfb]);
+    if (s.ms) MidSide(s.l, s.r, 0, bands.longStart[sfb]);
     for (; sfb < 22 && bands.longStart[sfb] < shortBase; ++sfb)
-      intensityBand(s, bands.longStart[sfb], bands.longStart[sfb + 1], slR[sfb], illegalLong(sfb));
+      IntensityBand(s, bands.longStart[sfb], bands.longStart[sfb + 1], slR[sfb], illegalLong(sfb));
   }
 }
 
-void reorderShort(const GranuleInfo& g, const BandTable& bands, float* xr) {
+void ReorderShort(const GranuleInfo& g, const BandTable& bands, float* xr) {
   float tmp[576];
   int pos = g.mixed ? bands.shortStart[3] * 3 : 0;
   for (int sfb = g.mixed ? 3 : 0; sfb < 13; ++sfb) {
@@ -519,23 +519,23 @@ void reorderShort(const GranuleInfo& g, const BandTable& bands, float* xr) {
 
 }  // namespace
 
-void LayerThreeState::reset() { std::memset(this, 0, sizeof(*this)); }
+void LayerThreeState::Reset() { std::memset(this, 0, sizeof(*this)); }
 
-bool decodeLayerThree(LayerThreeState& st, const FrameHeaderInfo& h, const uint8_t* frame, size_t frameSize,
+bool DecodeLayerThree(LayerThreeState& st, const FrameHeaderInfo& h, const uint8_t* frame, size_t frameSize,
                       size_t capacity, bool checkCrc, LayerThreeOutput& out) {
-  const Constants& c = constants();
-  const int nch = channelCount(h);
+  const Constants& c = SharedConstants();
+  const int nch = ChannelCount(h);
   const bool lsf = h.id == 0;
   const bool crc = h.protection == 0;
   const size_t headerBytes = crc ? 6 : 4;
-  const size_t sideBytes = static_cast<size_t>(sideInfoBytes(h));
+  const size_t sideBytes = static_cast<size_t>(SideInfoBytes(h));
   if (frameSize < headerBytes + sideBytes) return false;
-  const BandTable& bands = kBands[bandSlot(h.id, h.sync, h.sampleRateIndex)];
+  const BandTable& bands = kBands[BandSlot(h.id, h.sync, h.sampleRateIndex)];
 
   BitReader sideReader(frame, capacity, headerBytes * 8);
   SideInfo si;
-  if (!readSideInfo(sideReader, h, bands, si)) return false;
-  if (crc && checkCrc && !crcMatches(frame, sideBytes * 8)) return false;
+  if (!ReadSideInfo(sideReader, h, bands, si)) return false;
+  if (crc && checkCrc && !CrcMatches(frame, sideBytes * 8)) return false;
 
   // Main data: the reservoir tail this frame refers to, then the frame's own bytes.
   const uint8_t* frameMain = frame + headerBytes + sideBytes;
@@ -577,25 +577,25 @@ bool decodeLayerThree(LayerThreeState& st, const FrameHeaderInfo& h, const uint8
         std::memset(xr, 0, sizeof(float) * 576);
         continue;
       }
-      r.setPosition(start);
+      r.SetPosition(start);
       const bool intensityRight = lsf && ch == 1 && (h.mode == 1) && (h.modeExtension & 1);
       if (lsf)
-        readScalefactorsLsf(r, g, intensityRight, ch, st, maxLong, maxShort);
+        ReadScalefactorsLsf(r, g, intensityRight, ch, st, maxLong, maxShort);
       else
-        readScalefactorsMpeg1(r, g, si, gr, ch, st);
-      if (r.position() > end) {
+        ReadScalefactorsMpeg1(r, g, si, gr, ch, st);
+      if (r.Position() > end) {
         std::memset(xr, 0, sizeof(float) * 576);
         continue;
       }
       BandGains gains;
-      bandGains(c, g, bands, st.scalefacLong[ch], st.scalefacShort[ch], gains);
-      CachedBitReader hr(st.mainData, kMainDataCapacity, r.position());
-      lines[ch] = readSpectrum(c, hr, g, end, gains, xr, nonZero[ch]);
+      ComputeBandGains(c, g, bands, st.scalefacLong[ch], st.scalefacShort[ch], gains);
+      CachedBitReader hr(st.mainData, kMainDataCapacity, r.Position());
+      lines[ch] = ReadSpectrum(c, hr, g, end, gains, xr, nonZero[ch]);
     }
     if (nch == 2 && h.mode == 1 && h.modeExtension != 0) {
       const StereoContext s{
           c, (h.modeExtension & 2) != 0, lsf, si.gr[gr][1].scalefacCompress & 1, maxLong, maxShort, st.xr[0], st.xr[1]};
-      stereo(s, si.gr[gr][1], bands, st.scalefacLong[1], st.scalefacShort[1], (h.modeExtension & 1) != 0, nonZero[1]);
+      Stereo(s, si.gr[gr][1], bands, st.scalefacLong[1], st.scalefacShort[1], (h.modeExtension & 1) != 0, nonZero[1]);
       lines[0] = lines[1] = std::max(lines[0], lines[1]);
     }
     for (int ch = 0; ch < nch; ++ch) {
@@ -603,13 +603,13 @@ bool decodeLayerThree(LayerThreeState& st, const FrameHeaderInfo& h, const uint8
       float* xr = st.xr[ch];
       int extent = std::max(lines[ch], nonZero[ch]);
       if (g.blockType == 2) {
-        reorderShort(g, bands, xr);
+        ReorderShort(g, bands, xr);
         // Reordering spreads a band's windows over its whole region.
         int regionEnd = 0;
         for (int sfb = 0; sfb < 13 && regionEnd < extent; ++sfb) regionEnd = bands.shortStart[sfb + 1] * 3;
         extent = std::max(extent, regionEnd);
       }
-      hybridFilterbank(g.blockType, g.mixed != 0, xr, extent, st.overlap[ch], out.samples[ch] + 18 * gr);
+      HybridFilterbank(g.blockType, g.mixed != 0, xr, extent, st.overlap[ch], out.samples[ch] + 18 * gr);
     }
   }
   return true;

@@ -20,7 +20,7 @@ struct LayerThreeState {
   alignas(16) float xr[2][576 + 4];  // padded: the filterbank loads four lines at a time
   int scalefacLong[2][22];           // kept across granules for scfsi
   int scalefacShort[2][13][3];
-  void reset();
+  void Reset();
 };
 
 // Output of one frame: per channel, the slots of both granules (18 each, +2 pad rows for the
@@ -33,7 +33,7 @@ struct LayerThreeOutput {
 // Decodes the Layer III frame at frame[0] (zero-padded buffer of `capacity` bytes).
 // Returns false when the frame is unusable (side information does not fit, CRC mismatch).
 // A frame whose bit reservoir reference cannot be met decodes as silence.
-bool decodeLayerThree(LayerThreeState& st, const FrameHeaderInfo& h, const uint8_t* frame, size_t frameSize,
+bool DecodeLayerThree(LayerThreeState& st, const FrameHeaderInfo& h, const uint8_t* frame, size_t frameSize,
                       size_t capacity, bool checkCrc, LayerThreeOutput& out);
 
 }  // namespace veldaris::mpeg::detail

@@ -13,19 +13,19 @@ struct F4 {
   __m128 v;
   F4() = default;
   F4(__m128 x) : v(x) {}
-  static F4 load(const float* p) { return _mm_loadu_ps(p); }
+  static F4 Load(const float* p) { return _mm_loadu_ps(p); }
   // p 16-byte aligned: lets the compiler fold the load into the arithmetic.
-  static F4 loadAligned(const float* p) { return _mm_load_ps(p); }
-  static F4 splat(float x) { return _mm_set1_ps(x); }
-  static F4 zero() { return _mm_setzero_ps(); }
-  void store(float* p) const { _mm_storeu_ps(p, v); }
+  static F4 LoadAligned(const float* p) { return _mm_load_ps(p); }
+  static F4 Splat(float x) { return _mm_set1_ps(x); }
+  static F4 Zero() { return _mm_setzero_ps(); }
+  void Store(float* p) const { _mm_storeu_ps(p, v); }
   friend F4 operator+(F4 a, F4 b) { return _mm_add_ps(a.v, b.v); }
   friend F4 operator-(F4 a, F4 b) { return _mm_sub_ps(a.v, b.v); }
   friend F4 operator*(F4 a, F4 b) { return _mm_mul_ps(a.v, b.v); }
   friend F4 operator-(F4 a) { return _mm_sub_ps(_mm_setzero_ps(), a.v); }
-  F4 reversed() const { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
+  F4 Reversed() const { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
 };
-inline void transpose4(F4& a, F4& b, F4& c, F4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+inline void Transpose4(F4& a, F4& b, F4& c, F4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
 #else
 struct F4 {
   float v[4];

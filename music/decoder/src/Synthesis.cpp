@@ -25,7 +25,7 @@ struct DctFactors {
     fill(f4, 4);
     fill(f2, 2);
   }
-  const float* get(int n) const {
+  const float* Get(int n) const {
     switch (n) {
       case 32:
         return f32;
@@ -41,28 +41,28 @@ struct DctFactors {
   }
 };
 
-const DctFactors& dctFactors() {
+const DctFactors& SharedDctFactors() {
   static const DctFactors f;
   return f;
 }
 
 // X[m] = sum_k x[k] cos(pi m (2k + 1) / 2N), in place, four slots at a time.
 template <int N>
-inline void dct2(F4* x, const DctFactors& f) {
+inline void Dct2(F4* x, const DctFactors& f) {
   if constexpr (N == 1) {
     (void)x;
     (void)f;
   } else {
     constexpr int H = N / 2;
     F4 a[H], b[H];
-    const float* c = f.get(N);
+    const float* c = f.Get(N);
 #pragma GCC unroll 16
     for (int k = 0; k < H; ++k) {
       a[k] = x[k] + x[N - 1 - k];
-      b[k] = (x[k] - x[N - 1 - k]) * F4::splat(c[k]);
+      b[k] = (x[k] - x[N - 1 - k]) * F4::Splat(c[k]);
     }
-    dct2<H>(a, f);
-    dct2<H>(b, f);
+    Dct2<H>(a, f);
+    Dct2<H>(b, f);
 #pragma GCC unroll 16
     for (int m = 0; m < H; ++m) {
       x[2 * m] = a[m];
@@ -79,7 +79,7 @@ struct SynthTaps {
   alignas(16) float zero[8][2][4];      // j = 0: D[64q], -D[64q+32]
   alignas(16) float mid[8][4];          // j = 16: -D[64q+48]
   SynthTaps() {
-    const float* d = synthWindow();
+    const float* d = SynthWindow();
     auto splat = [](float* dst, float v) { dst[0] = dst[1] = dst[2] = dst[3] = v; };
     for (int q = 0; q < 8; ++q) {
       for (int j = 1; j < 16; ++j) {
@@ -95,56 +95,56 @@ struct SynthTaps {
   }
 };
 
-const SynthTaps& synthTaps() {
+const SynthTaps& SharedSynthTaps() {
   static const SynthTaps t;
   return t;
 }
 
 // Four slots: DCT of each, stored into the history at p.
-inline void dctToHistory(const float* samples, float (*hist)[kSynthHistory], int p, const DctFactors& f) {
+inline void DctToHistory(const float* samples, float (*hist)[kSynthHistory], int p, const DctFactors& f) {
   // Transpose four slots so that each vector holds one subband of four slots.
   F4 x[32];
   for (int k = 0; k < 32; k += 4) {
-    F4 r0 = F4::load(samples + 0 * 32 + k);
-    F4 r1 = F4::load(samples + 1 * 32 + k);
-    F4 r2 = F4::load(samples + 2 * 32 + k);
-    F4 r3 = F4::load(samples + 3 * 32 + k);
-    transpose4(r0, r1, r2, r3);
+    F4 r0 = F4::Load(samples + 0 * 32 + k);
+    F4 r1 = F4::Load(samples + 1 * 32 + k);
+    F4 r2 = F4::Load(samples + 2 * 32 + k);
+    F4 r3 = F4::Load(samples + 3 * 32 + k);
+    Transpose4(r0, r1, r2, r3);
     x[k] = r0;
     x[k + 1] = r1;
     x[k + 2] = r2;
     x[k + 3] = r3;
   }
-  dct2<32>(x, f);
-  for (int k = 0; k < 32; ++k) x[k].store(hist[k] + p);
+  Dct2<32>(x, f);
+  for (int k = 0; k < 32; ++k) x[k].Store(hist[k] + p);
 }
 
 // The window over four slots starting at p: out[j] holds output j of each slot.
-inline void windowFour(const float (*hist)[kSynthHistory], int p, const SynthTaps& w, F4 (&out)[32]) {
+inline void WindowFour(const float (*hist)[kSynthHistory], int p, const SynthTaps& w, F4 (&out)[32]) {
   {
-    F4 acc = F4::zero(), accMid = F4::zero();
+    F4 acc = F4::Zero(), accMid = F4::Zero();
     const float* a = hist[16] + p;
     const float* b = hist[16] + p - 1;
     const float* m = hist[0] + p - 1;
 #pragma GCC unroll 8
     for (int q = 0; q < 8; ++q) {
-      acc = acc + F4::load(a - 2 * q) * F4::loadAligned(w.zero[q][0]) +
-            F4::load(b - 2 * q) * F4::loadAligned(w.zero[q][1]);
-      accMid = accMid + F4::load(m - 2 * q) * F4::loadAligned(w.mid[q]);
+      acc = acc + F4::Load(a - 2 * q) * F4::LoadAligned(w.zero[q][0]) +
+            F4::Load(b - 2 * q) * F4::LoadAligned(w.zero[q][1]);
+      accMid = accMid + F4::Load(m - 2 * q) * F4::LoadAligned(w.mid[q]);
     }
     out[0] = acc;
     out[16] = accMid;
   }
   for (int j = 1; j < 16; ++j) {
-    F4 lo = F4::zero(), hi = F4::zero();
+    F4 lo = F4::Zero(), hi = F4::Zero();
     const float* a = hist[16 + j] + p;
     const float* b = hist[16 - j] + p - 1;
     const float(*tap)[4][4] = w.pair[j - 1];
 #pragma GCC unroll 8
     for (int q = 0; q < 8; ++q) {
-      const F4 va = F4::load(a - 2 * q), vb = F4::load(b - 2 * q);
-      lo = lo + va * F4::loadAligned(tap[q][0]) + vb * F4::loadAligned(tap[q][1]);
-      hi = hi + va * F4::loadAligned(tap[q][2]) + vb * F4::loadAligned(tap[q][3]);
+      const F4 va = F4::Load(a - 2 * q), vb = F4::Load(b - 2 * q);
+      lo = lo + va * F4::LoadAligned(tap[q][0]) + vb * F4::LoadAligned(tap[q][1]);
+      hi = hi + va * F4::LoadAligned(tap[q][2]) + vb * F4::LoadAligned(tap[q][3]);
     }
     out[j] = lo;
     out[32 - j] = hi;
@@ -152,15 +152,15 @@ inline void windowFour(const float (*hist)[kSynthHistory], int p, const SynthTap
 }
 
 // Rows of four slots (lanes of out[j]) to slot-major PCM; only `count` slots are written.
-inline void storeSlots(const F4* out, int count, float* pcm) {
+inline void StoreSlots(const F4* out, int count, float* pcm) {
   for (int j = 0; j < 32; j += 4) {
     F4 r0 = out[j], r1 = out[j + 1], r2 = out[j + 2], r3 = out[j + 3];
-    transpose4(r0, r1, r2, r3);
+    Transpose4(r0, r1, r2, r3);
     float* o = pcm + j;
-    r0.store(o);
-    if (count > 1) r1.store(o + 32);
-    if (count > 2) r2.store(o + 64);
-    if (count > 3) r3.store(o + 96);
+    r0.Store(o);
+    if (count > 1) r1.Store(o + 32);
+    if (count > 2) r2.Store(o + 64);
+    if (count > 3) r3.Store(o + 96);
   }
 }
 
@@ -186,14 +186,14 @@ struct WideTaps {
   }
 };
 
-const WideTaps& wideTaps() {
-  static const WideTaps t(synthTaps());
+const WideTaps& SharedWideTaps() {
+  static const WideTaps t(SharedSynthTaps());
   return t;
 }
 
 // windowFour over eight slots with AVX. Every lane sees the same operations in the same
 // order as in windowFour (no fused multiply-add), so the output is identical.
-__attribute__((target("avx"))) void windowEight(const float (*hist)[kSynthHistory], int p, const WideTaps& w,
+__attribute__((target("avx"))) void WindowEight(const float (*hist)[kSynthHistory], int p, const WideTaps& w,
                                                 float (*out)[8]) {
   {
     __m256 acc = _mm256_setzero_ps(), accMid = _mm256_setzero_ps();
@@ -225,22 +225,22 @@ __attribute__((target("avx"))) void windowEight(const float (*hist)[kSynthHistor
   }
 }
 
-bool detectWide() { return __builtin_cpu_supports("avx"); }
+bool DetectWide() { return __builtin_cpu_supports("avx"); }
 #else
 bool detectWide() { return false; }
 #endif
 
-bool& wideEnabled() {
-  static bool on = detectWide();
+bool& WideEnabled() {
+  static bool on = DetectWide();
   return on;
 }
 
 }  // namespace
 
-bool wideSynthesisAvailable() { return detectWide(); }
-void setWideSynthesis(bool on) { wideEnabled() = on && detectWide(); }
+bool WideSynthesisAvailable() { return DetectWide(); }
+void SetWideSynthesis(bool on) { WideEnabled() = on && DetectWide(); }
 
-void SynthesisState::reset() {
+void SynthesisState::Reset() {
   std::memset(hist, 0, sizeof(hist));
   pos[0] = pos[1] = kSynthReach;
 }
@@ -248,13 +248,13 @@ void SynthesisState::reset() {
 // Each slot's 64 matrixing values follow from its 32-point DCT y by symmetry:
 // V[j] = y[16+j] (j < 16), 0 (j = 16), -y[48-j] (j > 16); V[32+j] = -y[16-j] (j <= 16), -y[j-16].
 // Output j of slot t sums V_{t-2q}[j] D[64q+j] + V_{t-2q-1}[32+j] D[64q+32+j] over q = 0..7.
-void synthesize(SynthesisState& st, int ch, const float* samples, int nslots, float* pcm) {
-  const DctFactors& f = dctFactors();
-  const SynthTaps& w = synthTaps();
+void Synthesize(SynthesisState& st, int ch, const float* samples, int nslots, float* pcm) {
+  const DctFactors& f = SharedDctFactors();
+  const SynthTaps& w = SharedSynthTaps();
   float(*hist)[kSynthHistory] = st.hist[ch];
   int p = st.pos[ch];
 #ifdef VELDARIS_MPEG_AVX
-  const bool wide = wideEnabled();
+  const bool wide = WideEnabled();
 #endif
   for (int t0 = 0; t0 < nslots;) {
     const int rest = nslots - t0;
@@ -262,17 +262,17 @@ void synthesize(SynthesisState& st, int ch, const float* samples, int nslots, fl
     if (wide && rest >= 8) {
       if (p + 8 > kSynthHistory) {
         for (int k = 0; k < 32; ++k)
-          for (int i = 0; i < kSynthReach; i += 4) F4::load(hist[k] + p - kSynthReach + i).store(hist[k] + i);
+          for (int i = 0; i < kSynthReach; i += 4) F4::Load(hist[k] + p - kSynthReach + i).Store(hist[k] + i);
         p = kSynthReach;
       }
-      dctToHistory(samples + t0 * 32, hist, p, f);
-      dctToHistory(samples + (t0 + 4) * 32, hist, p + 4, f);
+      DctToHistory(samples + t0 * 32, hist, p, f);
+      DctToHistory(samples + (t0 + 4) * 32, hist, p + 4, f);
       alignas(32) float out8[32][8];
-      windowEight(hist, p, wideTaps(), out8);
+      WindowEight(hist, p, SharedWideTaps(), out8);
       for (int half = 0; half < 2; ++half) {
         F4 out[32];
-        for (int j = 0; j < 32; ++j) out[j] = F4::loadAligned(out8[j] + 4 * half);
-        storeSlots(out, 4, pcm + (t0 + 4 * half) * 32);
+        for (int j = 0; j < 32; ++j) out[j] = F4::LoadAligned(out8[j] + 4 * half);
+        StoreSlots(out, 4, pcm + (t0 + 4 * half) * 32);
       }
       p += 8;
       t0 += 8;
@@ -282,22 +282,22 @@ void synthesize(SynthesisState& st, int ch, const float* samples, int nslots, fl
     const int count = rest < 4 ? rest : 4;
     if (p + 4 > kSynthHistory) {
       for (int k = 0; k < 32; ++k)
-        for (int i = 0; i < kSynthReach; i += 4) F4::load(hist[k] + p - kSynthReach + i).store(hist[k] + i);
+        for (int i = 0; i < kSynthReach; i += 4) F4::Load(hist[k] + p - kSynthReach + i).Store(hist[k] + i);
       p = kSynthReach;
     }
     // Lanes past `count` hold padding; they land beyond the last slot and are overwritten
     // by the next call before anything reads them.
-    dctToHistory(samples + t0 * 32, hist, p, f);
+    DctToHistory(samples + t0 * 32, hist, p, f);
     F4 out[32];
-    windowFour(hist, p, w, out);
-    storeSlots(out, count, pcm + t0 * 32);
+    WindowFour(hist, p, w, out);
+    StoreSlots(out, count, pcm + t0 * 32);
     p += count;
     t0 += count;
   }
   st.pos[ch] = p;
 }
 
-void toPcm16(const float* left, const float* right, int n, int16_t* out) {
+void ToPcm16(const float* left, const float* right, int n, int16_t* out) {
   int i = 0;
 #ifdef VELDARIS_MPEG_SSE
   if (!right) {

@@ -7,7 +7,7 @@ namespace veldaris::mpeg::detail {
 namespace {
 
 template <int N>
-constexpr std::array<int16_t, N + 1> starts(const int (&widths)[N]) {
+constexpr std::array<int16_t, N + 1> Starts(const int (&widths)[N]) {
   std::array<int16_t, N + 1> s{};
   for (int i = 0; i < N; ++i) s[i + 1] = static_cast<int16_t>(s[i] + widths[i]);
   return s;
@@ -27,10 +27,10 @@ constexpr int kS24[13] = {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 32, 44, 12};
 constexpr int kS16[13] = {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 30, 40, 18};
 constexpr int kS8[13] = {8, 8, 8, 12, 16, 20, 24, 28, 36, 2, 2, 2, 26};
 
-BandTable makeBands(const int (&l)[22], const int (&s)[13]) {
+BandTable MakeBands(const int (&l)[22], const int (&s)[13]) {
   BandTable t{};
-  const auto ls = starts(l);
-  const auto ss = starts(s);
+  const auto ls = Starts(l);
+  const auto ss = Starts(s);
   for (int i = 0; i < 23; ++i) t.longStart[i] = ls[i];
   for (int i = 0; i < 14; ++i) t.shortStart[i] = ss[i];
   return t;
@@ -39,12 +39,12 @@ BandTable makeBands(const int (&l)[22], const int (&s)[13]) {
 }  // namespace
 
 const BandTable kBands[9] = {
-    makeBands(kL441, kS441),   makeBands(kL48, kS48),   makeBands(kL32, kS32),
-    makeBands(kL2205, kS2205), makeBands(kL24, kS24),   makeBands(kL2205, kS16),
-    makeBands(kL2205, kS16),   makeBands(kL2205, kS16), makeBands(kL8, kS8),
+    MakeBands(kL441, kS441),   MakeBands(kL48, kS48),   MakeBands(kL32, kS32),
+    MakeBands(kL2205, kS2205), MakeBands(kL24, kS24),   MakeBands(kL2205, kS16),
+    MakeBands(kL2205, kS16),   MakeBands(kL2205, kS16), MakeBands(kL8, kS8),
 };
 
-int bandSlot(int id, int sync, int sampleRateIndex) {
+int BandSlot(int id, int sync, int sampleRateIndex) {
   if (id) return sampleRateIndex;
   return (sync == 2 ? 6 : 3) + sampleRateIndex;
 }
@@ -76,7 +76,7 @@ constexpr Row kRowL0 = {4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}};
 constexpr Row kRowL4 = {3, {0, 1, 3, 4, 5, 6, 7}};
 constexpr Row kRowL11 = {2, {0, 1, 3}};
 
-AllocTable makeTable(int sblimit, const Row* (*rowFor)(int)) {
+AllocTable MakeTable(int sblimit, const Row* (*rowFor)(int)) {
   AllocTable t{};
   t.sblimit = sblimit;
   for (int sb = 0; sb < sblimit; ++sb) {
@@ -87,22 +87,22 @@ AllocTable makeTable(int sblimit, const Row* (*rowFor)(int)) {
   return t;
 }
 
-const Row* rowA(int sb) { return sb < 3 ? &kRowA0 : sb < 11 ? &kRowA3 : sb < 23 ? &kRowA11 : &kRowA23; }
-const Row* rowC(int sb) { return sb < 2 ? &kRowC0 : &kRowC2; }
-const Row* rowL(int sb) { return sb < 4 ? &kRowL0 : sb < 11 ? &kRowL4 : &kRowL11; }
+const Row* RowA(int sb) { return sb < 3 ? &kRowA0 : sb < 11 ? &kRowA3 : sb < 23 ? &kRowA11 : &kRowA23; }
+const Row* RowC(int sb) { return sb < 2 ? &kRowC0 : &kRowC2; }
+const Row* RowL(int sb) { return sb < 4 ? &kRowL0 : sb < 11 ? &kRowL4 : &kRowL11; }
 
 }  // namespace
 
-const AllocTable& allocTable(int kind) {
+const AllocTable& AllocTableFor(int kind) {
   static const AllocTable tables[5] = {
-      makeTable(27, rowA), makeTable(30, rowA), makeTable(8, rowC), makeTable(12, rowC), makeTable(30, rowL),
+      MakeTable(27, RowA), MakeTable(30, RowA), MakeTable(8, RowC), MakeTable(12, RowC), MakeTable(30, RowL),
   };
   return tables[kind < 0 || kind > 4 ? 0 : kind];
 }
 
 namespace {
 
-std::array<float, 64> makeLayerTwoScale() {
+std::array<float, 64> MakeLayerTwoScale() {
   std::array<float, 64> s{};
   for (int i = 0; i < 64; ++i) s[i] = static_cast<float>(std::pow(2.0, 1.0 - i / 3.0));
   s[63] = 0.0f;  // reserved index: silence rather than a bogus level
@@ -147,7 +147,7 @@ constexpr double kWindowHalf[257] = {
     1.144989014,
 };
 
-std::array<float, 512> makeWindow() {
+std::array<float, 512> MakeWindow() {
   std::array<float, 512> w{};
   for (int i = 0; i <= 256; ++i) {
     // The tabulated values are multiples of 2^-16 rounded to 9 decimals; restore them exactly.
@@ -161,13 +161,13 @@ std::array<float, 512> makeWindow() {
 
 }  // namespace
 
-const float* layerTwoScale() {
-  static const std::array<float, 64> table = makeLayerTwoScale();
+const float* LayerTwoScale() {
+  static const std::array<float, 64> table = MakeLayerTwoScale();
   return table.data();
 }
 
-const float* synthWindow() {
-  static const std::array<float, 512> table = makeWindow();
+const float* SynthWindow() {
+  static const std::array<float, 512> table = MakeWindow();
   return table.data();
 }
 

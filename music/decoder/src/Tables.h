@@ -12,7 +12,7 @@ struct BandTable {
   int16_t shortStart[14];  // 13 bands (per window)
 };
 extern const BandTable kBands[9];
-int bandSlot(int id, int sync, int sampleRateIndex);
+int BandSlot(int id, int sync, int sampleRateIndex);
 
 extern const uint8_t kPretab[22];
 
@@ -23,7 +23,7 @@ struct AllocTable {
   uint8_t classes[32][16];  // quantisation class per allocation value (index 0 unused)
 };
 // kind: 0 = B.2a (27), 1 = B.2b (30), 2 = B.2c (8), 3 = B.2d (12), 4 = MPEG-2 LSF (30)
-const AllocTable& allocTable(int kind);
+const AllocTable& AllocTableFor(int kind);
 
 // Quantisation classes: levels, grouping flag, bits per sample or per group.
 struct QuantClass {
@@ -34,9 +34,9 @@ struct QuantClass {
 extern const QuantClass kQuantClasses[17];
 
 // Scale factors 2^(1 - i/3), i = 0..63.
-const float* layerTwoScale();
+const float* LayerTwoScale();
 
 // The 512-tap synthesis window (scaled to 16-bit output).
-const float* synthWindow();
+const float* SynthWindow();
 
 }  // namespace veldaris::mpeg::detail

@@ -9,16 +9,16 @@
 namespace veldaris::mpeg {
 namespace {
 
-int32_t readBe32(const uint8_t* p) {
+int32_t ReadBe32(const uint8_t* p) {
   return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
 }
 
 }  // namespace
 
-std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size) {
+std::optional<XingHeader> ReadXingHeader(const uint8_t* frame, size_t size) {
   if (size < 4) return std::nullopt;
   FrameHeaderInfo h;
-  if (!parseHeaderBytes(frame, h)) return std::nullopt;
+  if (!ParseHeaderBytes(frame, h)) return std::nullopt;
   const bool mono = frame[3] >= 192;
   size_t pos = h.id ? (mono ? 21 : 36) : (mono ? 13 : 21);
   if (pos + 8 > size) return std::nullopt;
@@ -30,17 +30,17 @@ std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size) {
   else
     return std::nullopt;
   x.mpeg1 = h.id == 1;
-  x.sampleRate = sampleRateHz(h);
-  x.flags = readBe32(frame + pos + 4);
+  x.sampleRate = SampleRateHz(h);
+  x.flags = ReadBe32(frame + pos + 4);
   pos += 8;
   if (x.flags & XingHeader::kFrames) {
     if (pos + 4 > size) return std::nullopt;
-    x.frameCount = readBe32(frame + pos);
+    x.frameCount = ReadBe32(frame + pos);
     pos += 4;
   }
   if (x.flags & XingHeader::kBytes) {
     if (pos + 4 > size) return std::nullopt;
-    x.byteCount = readBe32(frame + pos);
+    x.byteCount = ReadBe32(frame + pos);
     pos += 4;
   }
   if (x.flags & XingHeader::kToc) {
@@ -50,7 +50,7 @@ std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size) {
   }
   if (x.flags & XingHeader::kScale) {
     if (pos + 4 > size) return std::nullopt;
-    x.vbrScale = readBe32(frame + pos);
+    x.vbrScale = ReadBe32(frame + pos);
     pos += 4;
   }
   // The extension: 9 characters naming the encoder ("LAME3.100", "Lavc58.91"), then fields up
@@ -68,7 +68,7 @@ std::optional<XingHeader> readXingHeader(const uint8_t* frame, size_t size) {
   return x;
 }
 
-int64_t xingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount, int64_t streamLength,
+int64_t XingSeekPosition(const XingHeader* xing, int64_t frame, int64_t frameCount, int64_t streamLength,
                          int frameSize) {
   if (frame < 0) frame = 0;
   if (xing && (xing->flags & XingHeader::kToc) && frameCount > 0 && streamLength > 0) {

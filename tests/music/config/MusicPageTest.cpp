@@ -21,7 +21,7 @@ namespace ids = dialog::resources::music_page;
 
 std::vector<std::string> Entries(const music::StringList& l) {
   std::vector<std::string> out;
-  for (int i = 0; i < l.count(); ++i) out.push_back(l.at(i));
+  for (int i = 0; i < l.Count(); ++i) out.push_back(l.At(i));
   return out;
 }
 
@@ -53,8 +53,8 @@ TEST_F(MusicPage, InitFillsEveryControlFromTheRecord) {
   config.randomize = 1;
   config.maximumFiles = 42;
   config.playlistMode = 3;
-  for (const char* f : {"/m/a.mp3", "/m/b.mp3"}) config.files.add(f);
-  for (const char* f : {"/d/one", "/d/two", "/d/three"}) config.directories.add(f);
+  for (const char* f : {"/m/a.mp3", "/m/b.mp3"}) config.files.Add(f);
+  for (const char* f : {"/d/one", "/d/two", "/d/three"}) config.directories.Add(f);
   config.selected[0] = 0;
   config.selected[1] = 2;
   auto& p = Open();
@@ -80,7 +80,7 @@ TEST_F(MusicPage, InitFillsEveryControlFromTheRecord) {
 }
 
 TEST_F(MusicPage, ApplyReadsTheControlsBack) {
-  for (const char* f : {"/d/one", "/d/two", "/d/three"}) config.directories.add(f);
+  for (const char* f : {"/d/one", "/d/two", "/d/three"}) config.directories.Add(f);
   config.selected[0] = 0;
   auto& p = Open();
   p.Click(ids::kEnablePlayer);
@@ -120,14 +120,14 @@ TEST_F(MusicPage, MovesActOnTheSelectedRowsOfTheEditedList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
-    config.files.removeAll();
-    for (const char* s : {"a", "b", "c", "d"}) config.files.add(s);
+    config.files.RemoveAll();
+    for (const char* s : {"a", "b", "c", "d"}) config.files.Add(s);
     auto& p = Open();
     p.SelectRows(ids::kFileList, {0, 2});
     p.Click(c.button);
     EXPECT_EQ(Entries(config.files), c.entries);
     std::vector<std::string> rows;
-    for (int i = 0; i < config.files.count(); ++i) rows.push_back(config.files.rowText(i));
+    for (int i = 0; i < config.files.Count(); ++i) rows.push_back(config.files.RowText(i));
     EXPECT_EQ(Rows(p, ids::kFileList), rows);
     if (c.button != ids::kRemove) {
       EXPECT_EQ(p.ListSelection(ids::kFileList, 256), c.selectedAfter);
@@ -136,8 +136,8 @@ TEST_F(MusicPage, MovesActOnTheSelectedRowsOfTheEditedList) {
 }
 
 TEST_F(MusicPage, MovesFollowTheListBeingEdited) {
-  for (const char* s : {"f1", "f2"}) config.files.add(s);
-  for (const char* s : {"d1", "d2", "d3"}) config.directories.add(s);
+  for (const char* s : {"f1", "f2"}) config.files.Add(s);
+  for (const char* s : {"d1", "d2", "d3"}) config.directories.Add(s);
   auto& p = Open();
   p.Click(ids::kEditDirectories);
   EXPECT_FALSE(p.IsButtonChecked(ids::kEditFiles));
@@ -148,13 +148,13 @@ TEST_F(MusicPage, MovesFollowTheListBeingEdited) {
   EXPECT_EQ(Entries(config.directories), (std::vector<std::string>{"d3", "d1", "d2"}));
   EXPECT_EQ(Entries(config.files), (std::vector<std::string>{"f1", "f2"}));
   p.Click(ids::kRemoveAll);
-  EXPECT_EQ(config.directories.count(), 0);
+  EXPECT_EQ(config.directories.Count(), 0);
   EXPECT_EQ(p.ListCount(ids::kDirectoryList), 0);
-  EXPECT_EQ(config.files.count(), 2);
+  EXPECT_EQ(config.files.Count(), 2);
 }
 
 TEST_F(MusicPage, AddFilesUsesTheAudioChooserAndAddFolderTheFolderChooser) {
-  config.files.add("/m/old.mp3");
+  config.files.Add("/m/old.mp3");
   auto& p = Open();
   windows.QueueFileChooserAnswer({"/m/x.mp3", "/m/y.mp3"});
   p.Click(ids::kAddFiles);
@@ -170,7 +170,7 @@ TEST_F(MusicPage, AddFilesUsesTheAudioChooserAndAddFolderTheFolderChooser) {
   EXPECT_EQ(p.ListTopRow(ids::kFileList), 2);
 
   p.Click(ids::kAddFiles);  // chooser cancelled: nothing added
-  EXPECT_EQ(config.files.count(), 3);
+  EXPECT_EQ(config.files.Count(), 3);
 
   host.AnswerFolder(std::string("/music/jazz"));
   p.Click(ids::kAddDirectory);
@@ -244,7 +244,7 @@ TEST(StringListCombo, FillComboPutsRandomFirstAndAddWithComboRowKeepsTheIndex) {
   dialog::DialogTemplate t{1, "", 100, 100, {{9, dialog::ControlKind::kComboBox, "", {0, 0, 100, 20}, 0}}};
   dialog::HeadlessDialog d(t, nullptr, 1);
   music::StringList names;
-  names.add("Alpine");
+  names.Add("Alpine");
   music::FillCombo(names, d, 9);
   music::AddWithComboRow(names, d, 9, "");  // ignored
   music::AddWithComboRow(names, d, 9, "Desert");
@@ -253,7 +253,7 @@ TEST(StringListCombo, FillComboPutsRandomFirstAndAddWithComboRowKeepsTheIndex) {
   EXPECT_EQ(d.ComboText(9, 1), "  1  Alpine");
   EXPECT_EQ(d.ComboText(9, 2), "  2  Desert");
   EXPECT_EQ(d.ComboItemData(9, 2), 1);
-  EXPECT_EQ(names.count(), 2);
+  EXPECT_EQ(names.Count(), 2);
 }
 
 }  // namespace

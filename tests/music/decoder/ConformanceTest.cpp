@@ -32,7 +32,7 @@ const Quirk kQuirks[] = {
     {"l2-nonstandard-test32-size", 0, 0, 12, 2304},
 };
 
-std::vector<std::string> streams() {
+std::vector<std::string> Streams() {
   std::vector<std::string> names;
   if (!fs::is_directory(kDir)) return names;
   for (const auto& e : fs::directory_iterator(kDir))
@@ -42,14 +42,14 @@ std::vector<std::string> streams() {
 }
 
 TEST(MpegConformance, EveryStreamMeetsFullAccuracy) {
-  const auto names = streams();
+  const auto names = Streams();
   if (names.empty()) GTEST_SKIP() << "conformance streams not found in " << kDir;
   int judged = 0;
   for (const auto& name : names) {
     SCOPED_TRACE(name);
-    const auto bit = pcmtest::readFile((kDir / (name + ".bit")).string());
-    const auto ref = pcmtest::toSamples(pcmtest::readFile((kDir / (name + ".pcm")).string()));
-    const auto r = mpadec::decodeStream(bit.data(), bit.size());
+    const auto bit = pcmtest::ReadFile((kDir / (name + ".bit")).string());
+    const auto ref = pcmtest::ToSamples(pcmtest::ReadFile((kDir / (name + ".pcm")).string()));
+    const auto r = mpadec::DecodeStream(bit.data(), bit.size());
     if (ref.empty()) {
       // Tags only, empty VBR frames, truncated headers: nothing to play, nothing crashes.
       EXPECT_TRUE(r.pcm.empty()) << r.pcm.size() << " samples from a stream without audio";
@@ -61,18 +61,18 @@ TEST(MpegConformance, EveryStreamMeetsFullAccuracy) {
       if (name == k.name) q = k;
     std::vector<pcmtest::PcmDiff> parts;
     if (q.droppedFrame == SIZE_MAX) {
-      parts.push_back(pcmtest::comparePcm(r.pcm, q.oursOffset + q.skipRef, ref, q.skipRef));
+      parts.push_back(pcmtest::ComparePcm(r.pcm, q.oursOffset + q.skipRef, ref, q.skipRef));
     } else {
       const size_t cut = q.droppedFrame * q.frameSamples;
-      parts.push_back(pcmtest::comparePcm(r.pcm, 0, ref, 0, cut));
-      parts.push_back(pcmtest::comparePcm(r.pcm, cut + 2 * q.frameSamples, ref, cut + q.frameSamples));
+      parts.push_back(pcmtest::ComparePcm(r.pcm, 0, ref, 0, cut));
+      parts.push_back(pcmtest::ComparePcm(r.pcm, cut + 2 * q.frameSamples, ref, cut + q.frameSamples));
     }
     size_t compared = 0;
     for (const auto& d : parts) {
-      std::printf("%-40s %s\n", name.c_str(), pcmtest::describe(d).c_str());
+      std::printf("%-40s %s\n", name.c_str(), pcmtest::Describe(d).c_str());
       compared += d.compared;
-      EXPECT_LE(d.maxError, 2) << pcmtest::describe(d);
-      EXPECT_LT(d.rms, 0.2887) << pcmtest::describe(d);
+      EXPECT_LE(d.maxError, 2) << pcmtest::Describe(d);
+      EXPECT_LT(d.rms, 0.2887) << pcmtest::Describe(d);
     }
     // Layer III references lack the last frame, Layer I/II ones run longer: judge the overlap,
     // which must still cover nearly all of our output.

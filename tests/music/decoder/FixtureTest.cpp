@@ -14,11 +14,11 @@ namespace {
 using namespace veldaris;
 namespace fs = std::filesystem;
 
-bool have(const std::string& tools) {
+bool Have(const std::string& tools) {
   return std::system(("for t in " + tools + "; do command -v $t || exit 1; done >/dev/null 2>&1").c_str()) == 0;
 }
 
-int run(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
+int RunCommand(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
 
 struct Fixture {
   const char* name;
@@ -90,21 +90,21 @@ const Fixture kFixtures[] = {
 class Fixtures : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!have("sox") || !have("mpg123")) return;
+    if (!Have("sox") || !Have("mpg123")) return;
     dir_ = fs::temp_directory_path() / ("veldaris-mpeg-fixtures-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     const std::string d = dir_.string() + "/";
-    run("sox -R -D -n -r 44100 -c 2 -b 16 " + d +
-        "tones.wav synth 3 sine 220-880 sine 440 pinknoise sine 3000 "
-        "remix 1,3v0.2 2,3v0.2,4v0.3 gain -4");
-    run("sox -R -D -n -r 44100 -c 2 -b 16 " + d +
-        "clicks.wav synth 3 square 4 sine 1200 remix 1v0.6,2v0.3 "
-        "1v0.3,2v0.6 gain -3");
-    run("sox -R -D " + d + "tones.wav -c 1 " + d + "mono.wav remix 1,2");
-    run("sox -R -D " + d + "tones.wav -r 48000 " + d + "tones48.wav");
-    run("sox -R -D " + d + "tones.wav -r 32000 " + d + "tones32.wav");
-    run("sox -R -D " + d + "tones.wav -r 22050 " + d + "tones22.wav");
-    run("sox -R -D " + d + "tones.wav -r 8000 " + d + "tones8.wav");
+    RunCommand("sox -R -D -n -r 44100 -c 2 -b 16 " + d +
+               "tones.wav synth 3 sine 220-880 sine 440 pinknoise sine 3000 "
+               "remix 1,3v0.2 2,3v0.2,4v0.3 gain -4");
+    RunCommand("sox -R -D -n -r 44100 -c 2 -b 16 " + d +
+               "clicks.wav synth 3 square 4 sine 1200 remix 1v0.6,2v0.3 "
+               "1v0.3,2v0.6 gain -3");
+    RunCommand("sox -R -D " + d + "tones.wav -c 1 " + d + "mono.wav remix 1,2");
+    RunCommand("sox -R -D " + d + "tones.wav -r 48000 " + d + "tones48.wav");
+    RunCommand("sox -R -D " + d + "tones.wav -r 32000 " + d + "tones32.wav");
+    RunCommand("sox -R -D " + d + "tones.wav -r 22050 " + d + "tones22.wav");
+    RunCommand("sox -R -D " + d + "tones.wav -r 8000 " + d + "tones8.wav");
     // A "picture" made of valid-looking MPEG-1 Layer III headers.
     std::string picture = "\xFF\xD8\xFF\xE0";
     for (int i = 0; i < 40000; ++i) picture += std::string("\xFF\xFB\x90\x64\x00\x11\x22\x33", 8);
@@ -120,7 +120,7 @@ class Fixtures : public ::testing::Test {
 fs::path Fixtures::dir_;
 bool Fixtures::ready_ = false;
 
-std::string expand(std::string cmd, const fs::path& dir, const fs::path& out) {
+std::string Expand(std::string cmd, const fs::path& dir, const fs::path& out) {
   const char* sources[] = {"tones48", "tones32", "tones22", "tones8", "tones", "clicks", "mono"};
   for (const char* s : sources) {
     const std::string key = std::string("%") + s + "%";
@@ -137,23 +137,23 @@ TEST_F(Fixtures, EveryKindMatchesTheReferenceDecoder) {
   int judged = 0;
   for (const Fixture& f : kFixtures) {
     SCOPED_TRACE(f.name);
-    if (!have(f.encoder) || !have(f.reference)) {
+    if (!Have(f.encoder) || !Have(f.reference)) {
       std::printf("skipping %s: %s or %s missing\n", f.name, f.encoder, f.reference);
       continue;
     }
     const fs::path stream = dir_ / (std::string(f.name) + ".mp3");
     const fs::path refPcm = dir_ / (std::string(f.name) + ".pcm");
-    ASSERT_EQ(run(expand(f.command, dir_, stream)), 0) << expand(f.command, dir_, stream);
+    ASSERT_EQ(RunCommand(Expand(f.command, dir_, stream)), 0) << Expand(f.command, dir_, stream);
     const fs::path refInput =
         fs::exists(stream.string() + ".ref.mp3") ? fs::path(stream.string() + ".ref.mp3") : stream;
     const std::string refCmd = std::string(f.reference) == "madplay"
                                    ? "madplay -q -d -o raw:" + refPcm.string() + " " + refInput.string()
                                    : "mpg123 -q --no-gapless -e s16 -s " + refInput.string() + " > " + refPcm.string();
     ASSERT_EQ(std::system((refCmd + " 2>/dev/null").c_str()), 0);
-    const auto bytes = pcmtest::readFile(stream.string());
-    const auto ref = pcmtest::toSamples(pcmtest::readFile(refPcm.string()));
-    const auto r = mpadec::decodeStream(bytes.data(), bytes.size());
-    ASSERT_TRUE(r.ok) << r.error << " (" << bytes.size() << " bytes from " << expand(f.command, dir_, stream) << ")";
+    const auto bytes = pcmtest::ReadFile(stream.string());
+    const auto ref = pcmtest::ToSamples(pcmtest::ReadFile(refPcm.string()));
+    const auto r = mpadec::DecodeStream(bytes.data(), bytes.size());
+    ASSERT_TRUE(r.ok) << r.error << " (" << bytes.size() << " bytes from " << Expand(f.command, dir_, stream) << ")";
     ASSERT_FALSE(ref.empty());
     if (refInput != stream) {
       EXPECT_GT(fs::file_size(stream), fs::file_size(refInput)) << "nothing added";
@@ -161,30 +161,30 @@ TEST_F(Fixtures, EveryKindMatchesTheReferenceDecoder) {
     // Read from the file piece by piece, as mpadec does: the same samples.
     mpadec::FileSource file(stream.string());
     std::vector<int16_t> streamed;
-    const auto rs = mpadec::decodeStream(file, {}, [&streamed](const int16_t* s, size_t n) {
+    const auto rs = mpadec::DecodeStream(file, {}, [&streamed](const int16_t* s, size_t n) {
       streamed.insert(streamed.end(), s, s + n);
       return true;
     });
     EXPECT_TRUE(rs.ok);
     EXPECT_TRUE(streamed == r.pcm) << "decoding from the file differs";
-    const auto d = pcmtest::comparePcm(r.pcm, 0, ref, 0);
-    std::printf("%-22s %s\n", f.name, pcmtest::describe(d).c_str());
-    EXPECT_LE(d.maxError, 1) << pcmtest::describe(d);
-    EXPECT_LE(d.rms, 0.1) << pcmtest::describe(d);
+    const auto d = pcmtest::ComparePcm(r.pcm, 0, ref, 0);
+    std::printf("%-22s %s\n", f.name, pcmtest::Describe(d).c_str());
+    EXPECT_LE(d.maxError, 1) << pcmtest::Describe(d);
+    EXPECT_LE(d.rms, 0.1) << pcmtest::Describe(d);
     // Same length up to one frame (reference decoders differ on a damaged last frame).
-    EXPECT_LE(std::abs(double(r.pcm.size()) - double(ref.size())), 2.0 * 1152) << pcmtest::describe(d);
+    EXPECT_LE(std::abs(double(r.pcm.size()) - double(ref.size())), 2.0 * 1152) << pcmtest::Describe(d);
 
     // Gapless, against mpg123's gapless mode: without the encoder's delay and padding, from
     // the first sample; streams without a LAME tag come out whole, as before.
     if (std::string(f.reference) == "mpg123") {
       const fs::path gaplessPcm = dir_ / (std::string(f.name) + ".gapless.pcm");
-      ASSERT_EQ(run("mpg123 -q -e s16 -s " + refInput.string() + " > " + gaplessPcm.string()), 0);
-      const auto gaplessRef = pcmtest::toSamples(pcmtest::readFile(gaplessPcm.string()));
+      ASSERT_EQ(RunCommand("mpg123 -q -e s16 -s " + refInput.string() + " > " + gaplessPcm.string()), 0);
+      const auto gaplessRef = pcmtest::ToSamples(pcmtest::ReadFile(gaplessPcm.string()));
       mpadec::StreamDecodeOptions gapless;
       gapless.gapless = true;
-      const auto g = mpadec::decodeStream(bytes.data(), bytes.size(), gapless);
-      const auto gd = pcmtest::comparePcm(g.pcm, 0, gaplessRef, 0);
-      EXPECT_LE(gd.maxError, 1) << "gapless " << pcmtest::describe(gd);
+      const auto g = mpadec::DecodeStream(bytes.data(), bytes.size(), gapless);
+      const auto gd = pcmtest::ComparePcm(g.pcm, 0, gaplessRef, 0);
+      EXPECT_LE(gd.maxError, 1) << "gapless " << pcmtest::Describe(gd);
       if (refInput == stream && r.xing && r.xing->hasEncoderDelay) {
         EXPECT_EQ(g.pcm.size(), gaplessRef.size());
       }

@@ -11,12 +11,12 @@
 
 namespace veldaris::pcmtest {
 
-inline std::vector<uint8_t> readFile(const std::string& path) {
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
+inline std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes) {
   std::vector<int16_t> s(bytes.size() / 2);
   for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   return s;
@@ -30,7 +30,7 @@ struct PcmDiff {
 };
 
 // Compares ours[oursOffset + i] with ref[refOffset + i] over the common length.
-inline PcmDiff comparePcm(const std::vector<int16_t>& ours, size_t oursOffset, const std::vector<int16_t>& ref,
+inline PcmDiff ComparePcm(const std::vector<int16_t>& ours, size_t oursOffset, const std::vector<int16_t>& ref,
                           size_t refOffset, size_t limit = SIZE_MAX) {
   PcmDiff d;
   if (oursOffset >= ours.size() || refOffset >= ref.size()) return d;
@@ -48,7 +48,7 @@ inline PcmDiff comparePcm(const std::vector<int16_t>& ours, size_t oursOffset, c
   return d;
 }
 
-inline std::string describe(const PcmDiff& d) {
+inline std::string Describe(const PcmDiff& d) {
   char buf[160];
   std::snprintf(buf, sizeof buf, "compared %zu samples, max %d LSB, rms %.4f LSB, first bad %zd", d.compared,
                 d.maxError, d.rms, d.firstBad == SIZE_MAX ? ssize_t(-1) : ssize_t(d.firstBad));

@@ -12,12 +12,12 @@ namespace {
 using namespace veldaris::mpeg::detail;
 
 TEST(MpegSynthesis, WideAndNarrowPathsGiveTheSameSamples) {
-  if (!wideSynthesisAvailable()) GTEST_SKIP() << "the processor has no AVX: only one path exists";
+  if (!WideSynthesisAvailable()) GTEST_SKIP() << "the processor has no AVX: only one path exists";
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   static SynthesisState wide, narrow;
-  wide.reset();
-  narrow.reset();
+  wide.Reset();
+  narrow.Reset();
   // Frame lengths of Layer III (36, LSF 18), Layer I (12) and II (36) in a mixed order, so
   // that both paths meet every history position.
   const int lengths[] = {36, 18, 12, 36, 18, 18, 36, 12, 12, 36, 36, 18};
@@ -25,13 +25,13 @@ TEST(MpegSynthesis, WideAndNarrowPathsGiveTheSameSamples) {
   for (int n : lengths)
     for (int ch = 0; ch < 2; ++ch) {
       for (float& v : in) v = value(rng);
-      setWideSynthesis(true);
-      synthesize(wide, ch, in.data(), n, outWide.data());
-      setWideSynthesis(false);
-      synthesize(narrow, ch, in.data(), n, outNarrow.data());
+      SetWideSynthesis(true);
+      Synthesize(wide, ch, in.data(), n, outWide.data());
+      SetWideSynthesis(false);
+      Synthesize(narrow, ch, in.data(), n, outNarrow.data());
       ASSERT_EQ(std::memcmp(outWide.data(), outNarrow.data(), sizeof(float) * 32 * n), 0) << n << " slots";
     }
-  setWideSynthesis(true);
+  SetWideSynthesis(true);
 }
 
 }  // namespace

@@ -32,16 +32,16 @@ constexpr uint32_t kBackground = 0xFF102040;
 // off smoothly, the right one has a second peak in the middle bands. Shown with latency 1.
 void FillRing() {
   veldaris::mpeg::SpectrumRing& ring = music::GlobalSpectrumRing();
-  ring.clear();
-  for (int i = 0; i < 5; ++i) ring.advance();
+  ring.Clear();
+  for (int i = 0; i < 5; ++i) ring.Advance();
   float left[32], right[32];
   for (int j = 0; j < 32; ++j) {
     left[j] = 40000.0f * std::exp(-float(j) / 6.0f);
     right[j] = 30000.0f * std::exp(-float(j) / 4.0f) + 8000.0f * std::exp(-float((j - 14) * (j - 14)) / 8.0f);
   }
-  ring.storeHalf(0, left);
-  ring.storeHalf(1, right);
-  ring.advance();
+  ring.StoreHalf(0, left);
+  ring.StoreHalf(1, right);
+  ring.Advance();
   music::SpectrumLatency().store(1, std::memory_order_relaxed);
 }
 
@@ -108,7 +108,7 @@ TEST(PlayerPanelGl, PlayingPanelMatchesReference) {
     EXPECT_EQ(testsupport::MatchReference(testsupport::Downscale(pixels, kWidth, kHeight, kScale), ref.string(), 3.0),
               "");
   }
-  music::GlobalSpectrumRing().clear();
+  music::GlobalSpectrumRing().Clear();
   music::SpectrumLatency().store(0, std::memory_order_relaxed);
   MouseTracker().Reset();
 }

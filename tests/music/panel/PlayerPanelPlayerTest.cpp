@@ -19,8 +19,8 @@ namespace {
 constexpr os::WindowHandle kWindow = 0x515;
 
 std::string MakeSong(const musictest::TempDir& dir, const std::string& name, double seconds) {
-  const std::string wav = dir.file(name + ".wav");
-  const std::string mp3 = dir.file(name);
+  const std::string wav = dir.File(name + ".wav");
+  const std::string mp3 = dir.File(name);
   if (!musictest::WriteWav(wav, 44100, 2, seconds) || !musictest::Lame(wav, mp3, "-b 128")) return {};
   return mp3;
 }
