@@ -137,7 +137,6 @@ class CGlobe : public ICameraOwner {
   bool SkyMasked() const { return skyMasked_; }
   // Surface patches drawn in the last frame (those turned wholly away are skipped).
   int PatchesDrawn() const { return patchesDrawn_; }
-  uint32_t LineColour() const { return lineColour_; }
 
   // Whether the moon stands opposite the sun closely enough for the Earth's shadow.
   static bool LunarEclipse(float sunAzimuth, float sunDeclination, float moonAzimuth, float moonDeclination);

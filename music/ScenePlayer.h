@@ -31,7 +31,6 @@ class ScenePlayer : public SceneProcessObject, public MusicCommands {
 
   MusicCommands* Commands() override { return this; }
 
-  MusicController& Controller() { return *controller_; }
   // The settings the player was made from.
   const MusicConfig& Config() const { return config_; }
   // The "Spectrum analyzer" switch: the panel draws its bars only when it is on.

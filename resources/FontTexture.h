@@ -52,7 +52,6 @@ class CFontTexture {
   bool HasTexture() const { return texture_ != nullptr; }
   uint32_t PointSize() const { return pointSize_; }
   uint32_t AtlasWidth() const { return atlasWidth_; }
-  uint32_t AtlasHeight() const { return atlasHeight_; }
   float TextScale() const { return textScale_; }
   float GlyphHeightRatio() const { return glyphHeightRatio_; }
   // Atlas rectangle (left, top, right, bottom) and texture coordinates of a character >= 32.
@@ -60,7 +59,6 @@ class CFontTexture {
   const float* GlyphCoords(unsigned char c) const { return coords_[c - kFirstChar]; }
   const std::vector<uint16_t>& AtlasImage() const { return atlas_; }
   gfx::Texture* Texture() const { return texture_.get(); }
-  void* UserPointer() const { return unused_; }
 
  private:
   void Build(const char* face, int weight, bool italic, font::GlyphAtlasRasterizer& r);

@@ -11,10 +11,7 @@ class CFrameClock {
   // Seconds since the previous tick.
   float Tick();
 
-  float FrameSeconds() const { return frameSeconds_; }
-  uint32_t FrameMilliseconds() const { return frameMs_; }
   float FramesPerSecond() const { return fps_; }
-  uint32_t CreationTime() const { return creationTime_; }
 
  private:
   NowFn now_;

@@ -44,9 +44,6 @@ class CEarthApp : public CSaverShell {
   bool Dither() const { return dither_; }
   // The scene root of the current render unit, or null.
   CEarthSaver* CurrentScene() const { return currentScene_; }
-  bool PixelShaderFlag() const { return currentPixelShader_; }
-  // The scene root that receives every window message first, or null.
-  CEarthSaver* MessageHook() const { return messageHook_; }
 
  private:
   // Everything the program keeps per render unit.

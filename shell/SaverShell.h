@@ -117,27 +117,19 @@ class CSaverShell {
   const std::string& Title() const { return title_; }
   bool HasError() const { return errorMode_; }
   HResult ErrorCode() const { return errorCode_; }
-  const std::string& ErrorMessage() const { return errorText_; }
   std::vector<MonitorInfo>& Monitors() { return monitors_; }
   std::vector<AdapterInfo>& Adapters() { return adapters_; }
   std::vector<RenderUnit>& Units() { return units_; }
   bool& AllScreensSame() { return allScreensSame_; }
   bool FullScreen() const { return fullScreen_; }
   gfx::Device* CurrentDevice() const { return device_; }
-  int CurrentUnit() const { return currentUnit_; }
-  const gfx::Rect& ScreenRect() const { return screenRect_; }
-  const gfx::Rect& UnionRect() const { return unionRect_; }
-  const gfx::SurfaceDesc& BackBufferDesc() const { return backBuffer_; }
-  const std::string& DeviceStats() const { return deviceStats_; }
   // The current unit's frames-per-second text. The shell owns it, so its address stays valid
   // for the shell's whole life (render units come and go); this is what scene parts are given.
   const std::string& FrameStats() const { return frameStats_; }
   unsigned MouseMoves() const { return mouseMoves_; }
-  bool PasswordDialogRunning() const { return checkingPassword_; }
   // False while the deactivated viewer skips drawing.
   bool Active() const { return active_; }
   os::WindowSystem& Windows() { return *windows_; }
-  gfx::System* Graphics() { return graphics_.get(); }
 
  protected:
   HResult CreateWindows();

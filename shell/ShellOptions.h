@@ -17,7 +17,6 @@ class ShellOptions {
   void Write(const std::string& keyPath) const;
 
   bool Dither() const { return Field(12) != 0; }
-  uint32_t BackgroundColor() const { return Field(16); }
   const std::array<uint8_t, kSize>& Bytes() const { return bytes_; }
 
  private:

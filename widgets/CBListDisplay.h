@@ -82,9 +82,7 @@ class CBListDisplay {
   float Width() const { return width_; }
   float Height() const { return height_; }
   bool Contains(float x, float y) const;
-  bool Hovered() const { return hover_; }
   int HoveredColumn() const { return hoveredColumn_; }
-  int HoveredRow() const { return hoveredRow_; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
   float RowPitch() const { return pitch_; }

@@ -39,7 +39,6 @@ class CBListDisplaySlider : public CBListDisplay {
   // Scrolls the body a page (the body's rows less two) forward or back and follows it.
   void Page(int direction);
   CButton* Knob() const { return knob_.get(); }
-  float LastScroll() const { return lastScroll_; }
 
  protected:
   const char* RecordTag() const override { return kTag; }

@@ -63,7 +63,6 @@ class CButtonList : public CButton {
   CBListDisplay* Body() const { return body_; }
   CBListDisplay* Footer() const { return footer_; }
   CBListDisplaySlider* Slider() const { return slider_; }
-  CBListDisplay* HoveredPart() const { return hovered_; }
   TableModel* Table() const { return model_.get(); }
 
  protected:

@@ -87,7 +87,6 @@ class CButtons : public ScenePart {
   int CaptureIndex() const { return captureIndex_; }
   int HoverIndex() const { return hoverIndex_; }
   const QuadIndexList& Indices() const { return indices_; }
-  gfx::Texture* ButtonTexture() const { return buttonTexture_.get(); }
   void SetButtonTexture(TexturePtr texture) { buttonTexture_ = std::move(texture); }
   CFontTexture* Font() const { return context_.font; }
   gfx::Device* Device() const { return context_.device; }

@@ -35,7 +35,6 @@ class TableModel {
 
   int RowCount() const { return rows_; }
   int ColumnCount() const { return columns_; }
-  int MaxRecords() const { return maxRecords_; }
   ColumnType Type(int column) const { return column >= 0 && column < columns_ ? types_[column] : kUnsigned; }
   size_t PoolUsed() const { return pool_.size(); }
   size_t PoolCapacity() const { return poolCapacity_; }

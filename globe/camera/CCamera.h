@@ -30,7 +30,6 @@ class CCamera {
   // The wheel and the keys of the viewer (arrows orbit, PageUp/PageDown and +/- zoom, Home flies
   // back to the start view). Off in the screensaver and its preview, where input ends them.
   void SetViewerControls(bool on) { viewerControls_ = on; }
-  bool ViewerControls() const { return viewerControls_; }
   // One wheel notch brings the eye this share of its altitude nearer (away: back again).
   static constexpr float kNotchShare = 0.2f;
   // The wheel keeps the eye between these altitudes (scene units above the surface); an eye
@@ -60,7 +59,6 @@ class CCamera {
   }
   // The tool bar's Center switch: while on, the camera looks through the globe centre.
   void SetCenterMode(bool on);
-  bool CenterMode() const { return centred_; }
 
   // The "saveccamera" record.
   void Save(record::Writer& w) const;
@@ -77,7 +75,6 @@ class CCamera {
   const Vector3& GoalUp() const { return goalUp_; }
   const Vector3& PointerRay() const { return ray_; }
   const Matrix4& View() const { return view_; }
-  const Matrix4& InverseView() const { return inverseView_; }
   float EyeDistance() const { return Vec3Length(eye_); }
   float EyeLatitude() const;
   // Relative to the Earth's rotation, in (-pi, pi].
@@ -87,8 +84,6 @@ class CCamera {
   float IdleCountdown() const { return idle_; }
   uint32_t DragBits() const { return dragBits_; }
   float PathSpeed() const { return speed_; }
-  float NearPoint() const { return nearPoint_; }
-  float FarPoint() const { return farPoint_; }
 
  private:
   void Dolly(int dy);

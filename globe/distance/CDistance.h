@@ -61,7 +61,6 @@ class CDistance {
   int Count() const { return count_; }
   State CurrentState() const { return state_; }
   const Measurement& At(int index) const { return slots_[size_t(index)]; }
-  float Radius() const { return radius_; }
 
   // Where a label copy sits along the band (radians from the start) at zoom k.
   static float LabelAngle(const Measurement& m, int copy, float zoom);

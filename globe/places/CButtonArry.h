@@ -59,8 +59,6 @@ class CButtonArry : public CButton {
   int Pressed(int index) const { return index >= 0 && index < count_ ? pressed_[index] : 0; }
   int HoveredIndex() const { return hoveredIndex_; }
   CButton* Child(int index) const { return index >= 0 && index < count_ ? children_[index].get() : nullptr; }
-  float CellWidth() const { return cellWidth_; }
-  float CellHeight() const { return cellHeight_; }
   const Bounds& ChildBounds() const { return bounds_; }
 
   static const char* Caption(int index);

@@ -46,7 +46,6 @@ class OutlineTree {
   int Count() const { return int(countries_.size()); }
   // 1-based, as the country records keep it.
   const Country& Node(int node) const { return countries_[size_t(node - 1)]; }
-  const OutlineBox& WorldBox() const { return box_; }
   const std::vector<int32_t>& CellCountries(int column, int row) const {
     return grid_[size_t(row * kColumns + column)];
   }

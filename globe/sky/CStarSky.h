@@ -24,7 +24,6 @@ class CStarSky {
   // One patch row with all its columns already turned into place: one draw per star texture.
   const Mesh<ColorTexVertex>& SkyRow(int row) const { return skyRows_[size_t(row)]; }
   const Mesh<ColorTexVertex>& Sprites() const { return sprites_; }
-  bool HasSpriteTexture() const { return spriteTexture_ != nullptr; }
   gfx::Texture* SpriteTexture() const { return spriteTexture_.get(); }
 
  private:

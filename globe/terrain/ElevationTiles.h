@@ -26,10 +26,6 @@ class ElevationTiles {
   // Bilinear height at a land-grid position between the samples of data level 0.
   float Interpolated(double column, double row);
 
-  size_t TilesHeld() const { return tiles_.size(); }
-  // Tiles read from the file since construction (for tests and statistics).
-  uint64_t TilesRead() const { return reads_; }
-
  private:
   struct Tile {
     std::vector<int16_t> heights;

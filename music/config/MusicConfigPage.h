@@ -18,9 +18,6 @@ class MusicConfigPage {
 
   void Fill(dialog::Dialog& page) const;
   void Read(const dialog::Dialog& page);
-  // Which list the page edits; the file list until switched. Kept by the page, which the
-  // settings sheet keeps for the process.
-  bool EditingDirectories() const { return editingDirectories_; }
 
  private:
   void ShowEditedList(dialog::Dialog& page) const;

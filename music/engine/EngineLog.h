@@ -15,7 +15,6 @@ class EngineLog {
   using Sink = std::function<void(const std::string& line)>;
   explicit EngineLog(std::string fileName = "tolvanemp3.log") : fileName_(std::move(fileName)) {}
 
-  const std::string& FileName() const { return fileName_; }
   // Routes lines to sink and enables the kinds in mask (bit n = kind n).
   void Attach(Sink sink, unsigned kindMask);
   bool IsOpen() const;

@@ -16,10 +16,8 @@ class EngineThread {
   bool Create(std::function<void()> body, const char* name = nullptr);
   void Join();
   bool Joinable() const { return thread_.joinable(); }
-  // A thread cannot be killed, suspended or resumed from outside on this system; these report
-  // failure and the engine never relies on them.
-  bool Terminate() { return false; }
-  bool Suspend() { return false; }
+  // A thread cannot be resumed from outside on this system: this reports failure and the engine
+  // never relies on it.
   bool Resume() { return false; }
 
   // Index 0..6: idle, lowest, below normal, normal, above normal, highest, time critical.

@@ -41,8 +41,6 @@ class LMC : public StageState {
   void SetEqualizer(const std::array<float, 32>& gains, bool enabled);
 
   // Stream facts after the header search (for tests and tools).
-  int FrameSize() const { return frameSize_; }
-  int Bitrate() const { return bitrate_; }
   const std::optional<veldaris::mpeg::XingHeader>& Xing() const { return xing_; }
 
  private:

@@ -48,11 +48,6 @@ class PMO : public StageState {
   void SetVolume(int percent);
   int Seek(int32_t frame);
 
-  // Test and tool observers.
-  bool Initialised() const { return initialised_; }
-  size_t DeviceCount() const { return devices_.size(); }
-  bool EnumerationFailed() const { return enumerationFailed_; }
-
  private:
   struct Device {
     audio::DeviceDescription description;

@@ -23,8 +23,6 @@ struct DrawRequest {
     return indexFormat == Format::Index32 ? static_cast<const uint32_t*>(indices)[i]
                                           : static_cast<const uint16_t*>(indices)[i];
   }
-  // Number of vertices drawn (indices or consecutive vertices).
-  uint32_t ElementCount() const { return indices ? indexCount : vertexCount; }
 };
 
 // Each returns kOk with *out filled, kFalse when there is nothing to draw, or kInvalidCall.

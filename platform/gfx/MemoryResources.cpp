@@ -78,7 +78,6 @@ HResult MemoryTexture::LockRect(uint32_t level, LockedRect* locked, const Rect* 
 HResult MemoryTexture::UnlockRect(uint32_t level) {
   if (level >= levels_.size() || !levels_[level].locked) return kInvalidCall;
   levels_[level].locked = false;
-  ++generation_;
   OnLevelChanged(level);
   return kOk;
 }
@@ -95,7 +94,6 @@ HResult MemoryTexture::CopyFrom(const MemoryTexture& source) {
     levels_[i].bytes = source.levels_[i].bytes;
     OnLevelChanged(i);
   }
-  ++generation_;
   return kOk;
 }
 

@@ -55,8 +55,6 @@ class MemoryTexture : public Texture, public TrackedResource {
   const Level& GetLevel(uint32_t level) const { return levels_[level]; }
   // Copies every level of source whose size matches (same format and top-level size required).
   HResult CopyFrom(const MemoryTexture& source);
-  // Incremented on every unlock and copy; backends compare it to know when to upload again.
-  uint64_t Generation() const { return generation_; }
 
  protected:
   virtual void OnLevelChanged(uint32_t /*level*/) {}
@@ -69,7 +67,6 @@ class MemoryTexture : public Texture, public TrackedResource {
   Format format_;
   uint32_t usage_;
   std::vector<Level> levels_;
-  uint64_t generation_ = 1;
 };
 
 class MemoryVertexBuffer : public VertexBuffer, public TrackedResource {

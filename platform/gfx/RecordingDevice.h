@@ -137,7 +137,6 @@ class RecordingDevice : public Device {
   const std::vector<RecordedClear>& Clears() const { return clears_; }
   uint32_t PresentCount() const { return presentCount_; }
   uint32_t ResetCount() const { return resetCount_; }
-  bool InScene() const { return inScene_; }
   void ClearRecords();
   // The call sequence as names ("Clear BeginScene Draw EndScene Present"), for readable asserts.
   std::string CallSequence() const;

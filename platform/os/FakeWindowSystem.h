@@ -96,15 +96,8 @@ class FakeWindowSystem : public WindowSystem {
   const std::vector<ShownMessageBox>& MessageBoxes() const { return boxes_; }
   const std::vector<ShownPopupMenu>& PopupMenus() const { return menus_; }
   const std::vector<ShownFileChooser>& FileChoosers() const { return fileChoosers_; }
-  // Every message delivered to a window procedure (dispatched or sent), in order.
-  const std::vector<Message>& Delivered() const { return delivered_; }
-  size_t PendingCount() const { return queue_.size(); }
   bool QuitPosted() const { return quitPosted_; }
-  int ExitCode() const { return exitCode_; }
-  int CursorDisplayCount() const { return cursorCount_; }
   bool CursorVisible() const { return cursorCount_ >= 0; }
-  WindowHandle ForegroundWindow() const { return foreground_; }
-  WindowHandle CaptureWindow() const { return capture_; }
   bool IsVisible(WindowHandle hwnd) const;
   const WindowDesc* Description(WindowHandle hwnd) const;
   std::vector<WindowHandle> Windows() const;
