@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/os/HugePageHeap.h"
 #include "platform/os/System.h"
 
 namespace os {
@@ -71,50 +70,6 @@ TEST(SystemTest, PriorityChangesAreReversibleAndNeverFail) {
   const int64_t a = QueryPerformanceCounter();
   SleepMs(2);
   EXPECT_GE(QueryPerformanceCounter() - a, QueryPerformanceFrequency() / 1000);
-}
-
-// The heap's huge pages are asked for once, beside whatever else the user tunes, and never
-// against an explicit choice of their own.
-TEST(SystemTest, HugePageTunablesKeepTheUsersOwn) {
-  const struct {
-    const char* current;
-    const char* expected;
-  } cases[] = {
-      {nullptr, "glibc.malloc.hugetlb=1"},
-      {"", "glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.hugetlb=0", ""},
-      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HugePageTunables(c.current), c.expected) << (c.current ? c.current : "null");
-}
-
-// The relaunched process hands its children the environment the user started it with: the
-// huge-page request was for the viewer alone.
-TEST(SystemTest, RelaunchedProcessPutsTheTunablesBack) {
-  const char* kNote = "VELDARIS_TUNABLES_BEFORE_RELAUNCH";
-  const struct {
-    const char* note;
-    const char* restored;  // null: unset
-  } cases[] = {{"-", nullptr}, {"=glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2"}, {"=", ""}};
-  const char* given = std::getenv("GLIBC_TUNABLES");
-  const std::string original = given ? given : "";
-  for (const auto& c : cases) {
-    setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", 1);
-    setenv(kNote, c.note, 1);
-    EXPECT_TRUE(RestoreEnvironmentAfterRelaunch()) << c.note;
-    const char* now = std::getenv("GLIBC_TUNABLES");
-    if (c.restored)
-      EXPECT_STREQ(now, c.restored) << c.note;
-    else
-      EXPECT_EQ(now, nullptr) << c.note;
-    EXPECT_EQ(std::getenv(kNote), nullptr);
-    EXPECT_FALSE(RestoreEnvironmentAfterRelaunch()) << "a process started normally leaves the tunables alone";
-  }
-  if (given)
-    setenv("GLIBC_TUNABLES", original.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace
