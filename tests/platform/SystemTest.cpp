@@ -4,9 +4,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "platform/os/System.h"
 
@@ -70,6 +74,55 @@ TEST(SystemTest, PriorityChangesAreReversibleAndNeverFail) {
   const int64_t a = QueryPerformanceCounter();
   SleepMs(2);
   EXPECT_GE(QueryPerformanceCounter() - a, QueryPerformanceFrequency() / 1000);
+}
+
+// The late idle priority lowers what a thread lowered at the mark would have: itself and the
+// threads started after the mark that did not choose their own; older threads keep theirs.
+TEST(SystemTest, IdlePriorityMarkLowersOnlyWhatWouldHaveInheritedIt) {
+  const auto self = static_cast<id_t>(syscall(SYS_gettid));
+  const int before = getpriority(PRIO_PROCESS, self);
+  std::mutex m;
+  std::condition_variable cv;
+  bool applied = false;
+  // Each thread reports its priority once the mark has been applied.
+  auto report = [&](int* seen) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return applied; });
+    *seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  };
+  int older = -100, inherited = -100, chosen = -100;
+  std::thread a(report, &older);
+  const IdlePriorityMark mark;
+  std::atomic<int> started{0};
+  std::thread b([&] {
+    ++started;
+    report(&inherited);
+  });
+  std::thread c([&] {
+    SetCurrentThreadPriority(ThreadPriority::Normal);
+    ++started;
+    report(&chosen);
+  });
+  while (started < 2) std::this_thread::yield();
+  mark.Apply();
+  const int lowered = getpriority(PRIO_PROCESS, self);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    applied = true;
+  }
+  cv.notify_all();
+  a.join();
+  b.join();
+  c.join();
+  SetCurrentThreadPriority(ThreadPriority::Normal);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, self), before);
+  rlimit limit{};
+  const bool mayLower = geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 &&
+                                           (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= rlim_t(20)));
+  EXPECT_EQ(lowered, mayLower ? 19 : before);
+  EXPECT_EQ(inherited, mayLower ? 19 : before);
+  EXPECT_EQ(older, before);
+  EXPECT_EQ(chosen, before);
 }
 
 }  // namespace
