@@ -193,7 +193,8 @@ bool LibraryAvailable(const std::string& name) {
 namespace {
 
 std::mutex chosenMutex;
-std::vector<long> chosenThreads;  // threads that set their own priority
+int liveMarks = 0;                // IdlePriorityMarks not applied yet
+std::vector<long> chosenThreads;  // threads that chose their own priority meanwhile
 
 long CurrentThreadId() { return long(syscall(SYS_gettid)); }
 
@@ -246,7 +247,7 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
   const auto tid = static_cast<id_t>(CurrentThreadId());
   {
     const std::lock_guard<std::mutex> lock(chosenMutex);
-    if (!Contains(chosenThreads, long(tid))) chosenThreads.push_back(long(tid));
+    if (liveMarks > 0 && !Contains(chosenThreads, long(tid))) chosenThreads.push_back(long(tid));
   }
   const int saved = errno;
   errno = 0;
@@ -259,16 +260,22 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
   errno = saved;
 }
 
-IdlePriorityMark::IdlePriorityMark() : before_(ProcessThreads()) {}
+IdlePriorityMark::IdlePriorityMark() : before_(ProcessThreads()) {
+  const std::lock_guard<std::mutex> lock(chosenMutex);
+  ++liveMarks;
+}
 
 void IdlePriorityMark::Apply() const {
-  if (!CanRaiseAgain()) return;  // as SetCurrentThreadPriority: lowered only where it can be undone
-  const long self = CurrentThreadId();
   std::vector<long> chosen;
   {
+    // Threads are noted only while a mark waits to be applied.
     const std::lock_guard<std::mutex> lock(chosenMutex);
     chosen = chosenThreads;
+    liveMarks = std::max(liveMarks - 1, 0);
+    if (liveMarks == 0) chosenThreads.clear();
   }
+  if (!CanRaiseAgain()) return;  // as SetCurrentThreadPriority: lowered only where it can be undone
+  const long self = CurrentThreadId();
   const int saved = errno;
   for (const long id : ProcessThreads())
     if (id == self || (!Contains(before_, id) && !Contains(chosen, id))) setpriority(PRIO_PROCESS, id_t(id), 19);
