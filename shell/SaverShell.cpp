@@ -36,11 +36,15 @@ void CSaverShell::SetError(HResult code) {
 }
 
 HResult CSaverShell::Create(std::string_view commandLine) {
-  os::SetCurrentThreadPriority(os::ThreadPriority::Idle);
-
   const ParsedMode parsed = ParseMode(commandLine);
   mode_ = parsed.mode;
   parentWindow_ = parsed.parentWindow;
+  // The main thread runs at idle priority. The modes that draw take it after their first frame
+  // (RunFrame), so that their start-up does not wait behind every busy program on the machine.
+  if (mode_ == RunMode::Preview || mode_ == RunMode::Saver || mode_ == RunMode::Viewer)
+    idlePriority_.emplace();
+  else
+    os::SetCurrentThreadPriority(os::ThreadPriority::Idle);
 
   ListMonitors();
 

@@ -5,11 +5,13 @@
 // virtual operations.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/gfx/GfxDevice.h"
+#include "platform/os/System.h"
 #include "platform/os/WindowSystem.h"
 #include "scene/RunMode.h"
 #include "shell/AppTimer.h"
@@ -213,6 +215,8 @@ class CSaverShell {
   int automationFrames_ = 0;  // 0 = off
   int framesDrawn_ = 0;
   std::string screenshotPath_;
+  // Made by Create in the modes that draw, applied after the first frame.
+  std::optional<os::IdlePriorityMark> idlePriority_;
 };
 
 }  // namespace shell

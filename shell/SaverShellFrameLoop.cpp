@@ -174,6 +174,10 @@ HResult CSaverShell::RunFrame() {
     if (units_[i].device) units_[i].device->Present();
   }
   if (drawn) NoteFrameDrawn(started);
+  if (drawn && idlePriority_) {
+    idlePriority_->Apply();
+    idlePriority_.reset();
+  }
   return gfx::kOk;
 }
 

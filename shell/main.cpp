@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/dialog/HeadlessDialogHost.h"
-#include "platform/os/HugePageHeap.h"
 #include "platform/os/System.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/ViewerInstance.h"
@@ -34,7 +33,6 @@ int AutomationFrames() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  os::RelaunchWithHugePageHeap(argv);
   const std::string arguments = shell::JoinArguments(argc, argv);
   os::SetRegistryBackend(CreateSettingsRegistry());
 

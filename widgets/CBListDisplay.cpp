@@ -64,8 +64,11 @@ void CBListDisplay::Create(float width, float height, int columns, int rowBlocks
   }
   left_[columns_] = width_;
   const int blocks = std::max(rowBlocks, rows_);
-  rowVertices_.assign(size_t(blocks) * size_t(charsPerRow_) * 4, WidgetVertex{});
+  // The rows' text is laid out at the first draw or look at it: most lists are never shown, and
+  // a body's text budget is close to a megabyte.
+  rowVertices_ = {};
   rowQuads_.assign(size_t(blocks), 0);
+  layoutPending_ = true;
   // Drawing scratch: sized at the first draw, since most lists are never shown.
   clip_.clear();
   batch_.clear();
@@ -229,6 +232,18 @@ int CBListDisplay::LayoutCell(const char* text, int column, WidgetVertex* out, i
 
 void CBListDisplay::LayoutRow(int i) {
   if (i < 0 || i >= rows_) return;
+  if (layoutPending_) return;  // every row is laid out when the text is first needed
+  LayOut(i);
+}
+
+void CBListDisplay::EnsureLaidOut() const {
+  if (!layoutPending_) return;
+  layoutPending_ = false;
+  rowVertices_.assign(rowQuads_.size() * size_t(charsPerRow_) * 4, WidgetVertex{});
+  for (int i = 0; i < rows_; ++i) LayOut(i);
+}
+
+void CBListDisplay::LayOut(int i) const {
   const int slot = Slot(i);
   WidgetVertex* verts = rowVertices_.data() + size_t(slot) * size_t(charsPerRow_) * 4;
   int quads = 0;
@@ -351,9 +366,13 @@ void CBListDisplay::ClearHover() {
   hoveredColumn_ = hoveredRow_ = -1;
 }
 
-int CBListDisplay::RowVertexCount(int i) const { return i >= 0 && i < rows_ ? 4 * rowQuads_[size_t(Slot(i))] : 0; }
+int CBListDisplay::RowVertexCount(int i) const {
+  EnsureLaidOut();
+  return i >= 0 && i < rows_ ? 4 * rowQuads_[size_t(Slot(i))] : 0;
+}
 
 const WidgetVertex* CBListDisplay::RowVertices(int i) const {
+  EnsureLaidOut();
   return i >= 0 && i < rows_ ? rowVertices_.data() + size_t(Slot(i)) * size_t(charsPerRow_) * 4 : nullptr;
 }
 
@@ -459,6 +478,7 @@ void CBListDisplay::Draw(gfx::Device& device, const Matrix4& windowWorld) {
 
   if (!font_ || !font_->Texture()) return;
   device.SetTexture(0, font_->Texture());
+  EnsureLaidOut();
   if (batchDirty_) RebuildBatch();
   // Rows cut by the display's edges are clipped one by one; each run of whole rows between
   // them is one draw from the batch, moved by the scroll offset.

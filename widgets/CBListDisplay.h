@@ -125,6 +125,10 @@ class CBListDisplay {
   void SetQuad(WidgetVertex* v, float left, float top, float right, float bottom, uint32_t upper, uint32_t lower) const;
   // Lays one cell text into `out` (room quads); returns the quads written.
   int LayoutCell(const char* text, int column, WidgetVertex* out, int room) const;
+  // Makes room for the rows' text and lays out every visible row, once after Create.
+  void EnsureLaidOut() const;
+  // Lays out visible row i into its slot (the room exists).
+  void LayOut(int i) const;
 
   CButtons* manager_;
   CFontTexture* font_ = nullptr;
@@ -147,13 +151,16 @@ class CBListDisplay {
   int ringStart_ = 0;
   float offset_ = 0;
   int charsPerRow_ = 0;
-  std::vector<WidgetVertex> rowVertices_;  // rowBlocks x charsPerRow quads
-  std::vector<int> rowQuads_;
+  // The laid-out text: a cache made at the first draw or look at it (EnsureLaidOut), so it
+  // changes in const accessors.
+  mutable std::vector<WidgetVertex> rowVertices_;  // rowBlocks x charsPerRow quads
+  mutable std::vector<int> rowQuads_;
+  mutable bool layoutPending_ = true;
   std::vector<WidgetVertex> background_;  // one quad per column
   std::vector<WidgetVertex> clip_;        // scratch for rows cut by the display's edges
   std::vector<WidgetVertex> batch_;       // the visible rows' text in screen order (RebuildBatch)
   std::vector<int> batchStart_;           // first quad of visible row i in batch_; rows + 1 entries
-  bool batchDirty_ = true;                // a row was laid out since batch_ was built
+  mutable bool batchDirty_ = true;        // a row was laid out since batch_ was built
   TableModel* model_ = nullptr;
   std::unique_ptr<TableModel> ownModel_;  // the cell texts of a one-row display
 };

@@ -1,6 +1,7 @@
 // LD_PRELOAD shim that appends the wall-clock time of every buffer swap to the file named by
-// SWAP_LOG_FILE, one "seconds.microseconds" line per swap, so the same counting serves any
-// program drawing through GLX or EGL. One write(2) per swap: nothing is lost when the program
+// SWAP_LOG_FILE, one "seconds.microseconds cpu-seconds" line per swap (the second column is the
+// CPU time of all the process's threads so far, which a loaded machine does not stretch), so the
+// same counting serves any program drawing through GLX or EGL. One write(2) per swap: nothing is lost when the program
 // is killed at the end of its run.
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -20,10 +21,12 @@ __attribute__((constructor)) static void open_log(void) {
 
 static void note_swap(void) {
   if (log_fd < 0) return;
-  struct timespec now;
+  struct timespec now, cpu;
   clock_gettime(CLOCK_REALTIME, &now);
-  char line[32];
-  const int n = snprintf(line, sizeof line, "%lld.%06ld\n", (long long)now.tv_sec, now.tv_nsec / 1000);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  char line[48];
+  const int n = snprintf(line, sizeof line, "%lld.%06ld %lld.%03ld\n", (long long)now.tv_sec, now.tv_nsec / 1000,
+                         (long long)cpu.tv_sec, cpu.tv_nsec / 1000000);
   if (n > 0 && write(log_fd, line, (size_t)n) < 0) log_fd = -1;
 }
 

@@ -3,11 +3,15 @@
 # takes, side by side with xscreensaver's glplanet in one run; and its frame rate while a
 # scripted drag keeps the camera moving.
 #
-#   bench/viewer-cost/run.sh [build-dir] [rounds]
+#   bench/viewer-cost/run.sh [build-dir] [rounds] [start]
 #
 #   build-dir  holds bin/veldaris (default: build); configure it Release or RelWithDebInfo
 #   rounds     how many times the table is measured (default 3)
+#   start      measure only the start-up rows (a round takes ~30 s instead of ~2 min), with the
+#              CPU seconds to the first swap and where the peak RSS lies
 #   GLPLANET=path  the comparison program (default /usr/libexec/xscreensaver/glplanet)
+#   BASELINE=path  with `start`: another veldaris executable (an earlier build) measured in the
+#                  same rounds, rows before-t and before-s
 #
 # A private Xvfb at 1024x768x24, Mesa's software renderer, the viewer with no state file and
 # the default settings in a folder of links to data/. Each program runs alone; every buffer swap
@@ -17,7 +21,12 @@
 #                    on the whole Earth (/t), glplanet with its own pacing (`glplanet -root`)
 #   first swap /t    seconds from the launch of the process to its first buffer swap; glplanet's
 #   first swap /s    in the same column for both rows
-#   peak RSS 8 s     VmHWM 8 s after the launch, MiB: the viewer, the screensaver, glplanet
+#   peak RSS 8 s     VmHWM 8 s after the launch (at the first swap when that comes later), MiB:
+#                    the viewer, the screensaver, glplanet
+# With `start`, per program: the first swap in wall seconds and in CPU seconds of all its threads
+# (a loaded machine stretches the first, hardly the second), the peak RSS and the resident MiB at
+# that moment by origin: heap and anonymous memory, libLLVM (Mesa's shader compiler),
+# swrast_dri (Mesa), the Qt libraries, everything else.
 #   drag fps         swaps per second while xdotool drags the globe in circles (from 3 s after
 #                    the first swap, the first second of the drag left out); glplanet -delay 0
 #                    spinning under the same drag, as in bench/viewer-compare
@@ -97,6 +106,19 @@ await_first_swap() {
 }
 sleep_until() { sleep "$(awk -v t="$1" -v s="$launched" -v n="$EPOCHREALTIME" 'BEGIN { d = s + t - n; print (d > 0 ? d : 0) }')"; }
 first_swap() { [ -s "$1" ] && awk -v s="$launched" 'NR == 1 { printf "%.2f", $1 - s }' "$1" || echo -; }
+# CPU seconds of the process at its first swap (second column of the swap log)
+first_cpu() { [ -s "$1" ] && awk 'NR == 1 { printf "%.2f", $2 }' "$1" || echo -; }
+# resident MiB by origin: "heap+anon LLVM swrast Qt rest"
+rss_parts() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / { n = $6; next }
+    /^Rss:/ {
+      k = (n == "" || n ~ /^\[(heap|anon)/) ? 1 : n ~ /libLLVM/ ? 2 : n ~ /swrast_dri/ ? 3 : n ~ /libQt6/ ? 4 : 5
+      kb[k] += $2
+    }
+    END { printf "%d %d %d %d %d", kb[1] / 1024, kb[2] / 1024, kb[3] / 1024, kb[4] / 1024, kb[5] / 1024 }' \
+    "/proc/$1/smaps" 2>/dev/null ||
+    echo "0 0 0 0 0"
+}
 # swaps per second in the log between from and to seconds after the launch
 rate() { awk -v s="$launched" -v a="$2" -v b="$3" '$1 - s >= a && $1 - s < b { n++ } END { printf "%.1f", n / (b - a) }' "$1"; }
 
@@ -145,7 +167,42 @@ drag() {
   rate "$log" "$from" "$until"
 }
 
+# start_up <log> <command...>: "wall-first-swap cpu-first-swap peak-MiB heap LLVM swrast Qt rest"
+start_up() {
+  local log=$1
+  shift
+  launch "$log" "$@"
+  local first
+  first=$(await_first_swap "$log")
+  sleep_until 8
+  local peak parts
+  peak=$(peak_kb "$child")
+  parts=$(rss_parts "$child")
+  finish
+  echo "$(first_swap "$log") $(first_cpu "$log") $(( ${peak:-0} / 1024 )) $parts"
+}
+
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg); $(nproc) cores; Xvfb $display 1024x768x24"
+if [ "${3:-}" = start ]; then
+  printf '%-5s %-8s | %-14s | %-9s | %-30s\n' round program "first swap s" "peak RSS" "resident MiB at 8 s"
+  printf '%-5s %-8s | %-14s | %-9s | %-30s\n' "" "" "wall / CPU" "MiB" "heap LLVM swrast Qt rest"
+  for round in $(seq "$rounds"); do
+    # The order turns each round, so no program always starts right after the same one.
+    programs=("veldaris-t|env VELDARIS_VIEW=10,20,14000 $exe /t" "veldaris-s|$exe /s" "glplanet|$glplanet -root")
+    [ -n "${BASELINE:-}" ] &&
+      programs+=("before-t|env VELDARIS_VIEW=10,20,14000 $BASELINE /t" "before-s|$BASELINE /s")
+    n=${#programs[@]}
+    for i in $(seq 0 $((n - 1))); do
+      IFS='|' read -r name command <<<"${programs[$(((i + round - 1) % n))]}"
+      # shellcheck disable=SC2086  # the command is words
+      read -r up cpu mib heap llvm swrast qt rest <<<"$(start_up "$work/$name.log" $command)"
+      printf '%-5s %-10s | %5s / %-6s | %-9s | %4s %4s %6s %3s %4s\n' "$round" "$name" "$up" "$cpu" "$mib" "$heap" \
+        "$llvm" "$swrast" "$qt" "$rest"
+    done
+  done
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 echo "veldaris pacing: ${VELDARIS_PACING:-on}"
 printf '%-5s | %-15s | %-19s | %-19s | %-23s | %-15s\n' round "idle CPU % v/g" "first swap /t v/g" \
   "first swap /s v/g" "peak RSS 8 s /t /s g" "drag fps v/g"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "globe/TerrainHeights.h"
 #include "platform/gfx/ScopedRenderStates.h"
@@ -82,29 +83,49 @@ bool CBorders::LoadBytes(const unsigned char* data, size_t size, const TerrainHe
 
   // Records until fewer than two values remain; a record cut short by the end of the file
   // keeps the points that are there.
+  std::vector<uint32_t> pointAt;  // the position of each point's x in values_
   for (size_t pos = 0; pos + 2 <= values_.size();) {
     Record r;
     r.offset = uint32_t(pos);
     r.code = values_[pos + 1];
     const size_t declared = size_t(std::max<int>(values_[pos], 0));
     r.pointCount = int(std::min(declared, (values_.size() - pos - 2) / 2));
-    r.firstVertex = uint32_t(vertices_.size());
-    const int16_t* p = &values_[pos + 2];
+    r.firstVertex = uint32_t(pointAt.size());
     for (int k = 0; k < r.pointCount; ++k) {
-      const int x = p[2 * k], y = p[2 * k + 1];
+      const int x = values_[pos + 2 + 2 * size_t(k)], y = values_[pos + 3 + 2 * size_t(k)];
       r.box.minX = std::min(r.box.minX, x);
       r.box.maxX = std::max(r.box.maxX, x);
       r.box.minY = std::min(r.box.minY, y);
       r.box.maxY = std::max(r.box.maxY, y);
-      const float lon = float(x) * kFileUnitToRadians, lat = -float(y) * kFileUnitToRadians;
-      const float radius = kRadius + (heights ? heights->HeightScaled(lon, lat) : 0.0f) + kLift;
-      const float c = std::cos(lat);
-      vertices_.push_back(
-          {{radius * c * std::cos(lon), radius * std::sin(lat), radius * c * std::sin(lon)}, 0xFFFFFFFF});
+      pointAt.push_back(uint32_t(pos + 2 + 2 * size_t(k)));
     }
     longest_ = std::max(longest_, r.pointCount);
     records_.push_back(r);
     pos += 2 + 2 * declared;
+  }
+  const auto angles = [this](uint32_t at) {
+    return std::pair{float(values_[at]) * kFileUnitToRadians, -float(values_[at + 1]) * kFileUnitToRadians};
+  };
+  // Heights are looked up along a space-filling curve, not in file order: the land reader
+  // keeps a few dozen decoded tiles and consecutive records often lie far apart.
+  std::vector<float> radius(pointAt.size(), kRadius + kLift);
+  if (heights) {
+    std::vector<uint64_t> order(pointAt.size());
+    for (size_t i = 0; i < pointAt.size(); ++i)
+      order[i] = uint64_t(SpatialKey(values_[pointAt[i]], values_[pointAt[i] + 1])) << 32 | i;
+    std::sort(order.begin(), order.end());
+    for (const uint64_t key : order) {
+      const uint32_t i = uint32_t(key);
+      const auto [lon, lat] = angles(pointAt[i]);
+      radius[i] = kRadius + heights->HeightScaled(lon, lat) + kLift;
+    }
+  }
+  vertices_.reserve(pointAt.size());
+  for (size_t i = 0; i < pointAt.size(); ++i) {
+    const auto [lon, lat] = angles(pointAt[i]);
+    const float c = std::cos(lat);
+    vertices_.push_back(
+        {{radius[i] * c * std::cos(lon), radius[i] * std::sin(lat), radius[i] * c * std::sin(lon)}, 0xFFFFFFFF});
   }
 
   const size_t stripVertices = std::min<size_t>(size_t(longest_), kMaxBatchVertices);

@@ -1,5 +1,7 @@
 #include "globe/land/ElevationSource.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +19,12 @@ bool IsLandWidth(int32_t w) { return w == 513 || w == 1025 || w == 2049 || w == 
 constexpr size_t kHeaderBytes = 56;
 // Upper bound on a stored tile: a PlaneRle stream never needs more than twice the raw size.
 constexpr int32_t kMaxStoredTile = 2 * kTileBytes + 64;
+
+// One positioned read: a seek on the stream drops its buffer, so a seek and a read cost two or
+// more system calls for each of the thousands of tiles and block tables read at start.
+bool ReadAt(std::FILE* f, long offset, void* out, size_t bytes) {
+  return offset >= 0 && ::pread(fileno(f), out, bytes, off_t(offset)) == ssize_t(bytes);
+}
 
 }  // namespace
 
@@ -164,8 +172,7 @@ bool ElevationSource::ReadBlockTable(int32_t offset, BlockTable* table) {
     return true;
   }
   uint8_t bytes[128 * 4];
-  if (std::fseek(file_, offset, SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, file_) != sizeof bytes)
-    return false;
+  if (!ReadAt(file_, offset, bytes, sizeof bytes)) return false;
   for (int i = 0; i < 128; ++i) (*table)[i] = Le32(bytes + 4 * i);
   cachedBlockOffset_ = offset;
   cachedBlock_ = *table;
@@ -202,8 +209,7 @@ ElevationSource::PatchResult ElevationSource::ReadTiledPatch(int32_t x, int32_t 
   tileBuffer_.resize(stored + kTileBytes);
   uint8_t* coded = tileBuffer_.data();
   uint8_t* planes = coded + stored;
-  if (std::fseek(file_, tileOffset, SEEK_SET) != 0 || std::fread(coded, 1, stored, file_) != stored)
-    return PatchResult::ReadError;
+  if (!ReadAt(file_, tileOffset, coded, stored)) return PatchResult::ReadError;
   if (tileLength == 0) {
     std::memcpy(planes, coded, kTileBytes);
   } else {

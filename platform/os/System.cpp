@@ -7,10 +7,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "platform/os/RegistryPath.h"
@@ -188,6 +190,35 @@ bool LibraryAvailable(const std::string& name) {
 // may lower itself freely but, without privileges, never come back up, so a lowered main thread
 // would pass an inescapable low priority to every thread it starts later (audio included).
 // Lowering is therefore done only where it can be undone.
+namespace {
+
+std::mutex chosenMutex;
+int liveMarks = 0;                // IdlePriorityMarks not applied yet
+std::vector<long> chosenThreads;  // threads that chose their own priority meanwhile
+
+long CurrentThreadId() { return long(syscall(SYS_gettid)); }
+
+// Raising a thread's priority again needs privileges: without them a lowered thread stays low.
+bool CanRaiseAgain() {
+  rlimit limit{};
+  return geteuid() == 0 ||
+         (getrlimit(RLIMIT_NICE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= rlim_t(20)));
+}
+
+std::vector<long> ProcessThreads() {
+  std::vector<long> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') ids.push_back(std::strtol(entry->d_name, nullptr, 10));
+    closedir(dir);
+  }
+  return ids;
+}
+
+bool Contains(const std::vector<long>& ids, long id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+}  // namespace
+
 void SetCurrentThreadPriority(ThreadPriority priority) {
   int nice = 0;
   switch (priority) {
@@ -213,21 +244,41 @@ void SetCurrentThreadPriority(ThreadPriority priority) {
       nice = -15;
       break;
   }
-  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  const auto tid = static_cast<id_t>(CurrentThreadId());
+  {
+    const std::lock_guard<std::mutex> lock(chosenMutex);
+    if (liveMarks > 0 && !Contains(chosenThreads, long(tid))) chosenThreads.push_back(long(tid));
+  }
   const int saved = errno;
   errno = 0;
   const int current = getpriority(PRIO_PROCESS, tid);
-  if (errno == 0 && nice > current) {
-    rlimit limit{};
-    const bool canReturn =
-        geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 &&
-                           (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= static_cast<rlim_t>(20)));
-    if (!canReturn) {
-      errno = saved;
-      return;
-    }
+  if (errno == 0 && nice > current && !CanRaiseAgain()) {
+    errno = saved;
+    return;
   }
   setpriority(PRIO_PROCESS, tid, nice);  // raising may be refused: that is fine
+  errno = saved;
+}
+
+IdlePriorityMark::IdlePriorityMark() : before_(ProcessThreads()) {
+  const std::lock_guard<std::mutex> lock(chosenMutex);
+  ++liveMarks;
+}
+
+void IdlePriorityMark::Apply() const {
+  std::vector<long> chosen;
+  {
+    // Threads are noted only while a mark waits to be applied.
+    const std::lock_guard<std::mutex> lock(chosenMutex);
+    chosen = chosenThreads;
+    liveMarks = std::max(liveMarks - 1, 0);
+    if (liveMarks == 0) chosenThreads.clear();
+  }
+  if (!CanRaiseAgain()) return;  // as SetCurrentThreadPriority: lowered only where it can be undone
+  const long self = CurrentThreadId();
+  const int saved = errno;
+  for (const long id : ProcessThreads())
+    if (id == self || (!Contains(before_, id) && !Contains(chosen, id))) setpriority(PRIO_PROCESS, id_t(id), 19);
   errno = saved;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -42,5 +43,19 @@ bool LibraryAvailable(const std::string& name);
 enum class ThreadPriority { Idle, Lowest, BelowNormal, Normal, AboveNormal, Highest, TimeCritical };
 // Best effort: when the system refuses (raising priority needs privileges), nothing changes.
 void SetCurrentThreadPriority(ThreadPriority priority);
+
+// The idle priority a thread takes, applied later: Apply lowers the calling thread and every
+// thread started since the mark was made that never chose its own priority (through
+// SetCurrentThreadPriority), as if they had inherited it from a thread lowered at the mark;
+// threads that existed at the mark keep theirs. A start-up at idle priority waits behind every
+// busy program on the machine, so the program lowers itself once its first frame is shown.
+class IdlePriorityMark {
+ public:
+  IdlePriorityMark();
+  void Apply() const;
+
+ private:
+  std::vector<long> before_;  // thread ids at the mark
+};
 
 }  // namespace os

@@ -4,11 +4,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
-#include "platform/os/HugePageHeap.h"
 #include "platform/os/System.h"
 
 namespace os {
@@ -73,48 +76,53 @@ TEST(SystemTest, PriorityChangesAreReversibleAndNeverFail) {
   EXPECT_GE(QueryPerformanceCounter() - a, QueryPerformanceFrequency() / 1000);
 }
 
-// The heap's huge pages are asked for once, beside whatever else the user tunes, and never
-// against an explicit choice of their own.
-TEST(SystemTest, HugePageTunablesKeepTheUsersOwn) {
-  const struct {
-    const char* current;
-    const char* expected;
-  } cases[] = {
-      {nullptr, "glibc.malloc.hugetlb=1"},
-      {"", "glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-      {"glibc.malloc.hugetlb=0", ""},
-      {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", ""},
+// The late idle priority lowers what a thread lowered at the mark would have: itself and the
+// threads started after the mark that did not choose their own; older threads keep theirs.
+TEST(SystemTest, IdlePriorityMarkLowersOnlyWhatWouldHaveInheritedIt) {
+  const auto self = static_cast<id_t>(syscall(SYS_gettid));
+  const int before = getpriority(PRIO_PROCESS, self);
+  std::mutex m;
+  std::condition_variable cv;
+  bool applied = false;
+  // Each thread reports its priority once the mark has been applied.
+  auto report = [&](int* seen) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return applied; });
+    *seen = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
   };
-  for (const auto& c : cases) EXPECT_EQ(HugePageTunables(c.current), c.expected) << (c.current ? c.current : "null");
-}
-
-// The relaunched process hands its children the environment the user started it with: the
-// huge-page request was for the viewer alone.
-TEST(SystemTest, RelaunchedProcessPutsTheTunablesBack) {
-  const char* kNote = "VELDARIS_TUNABLES_BEFORE_RELAUNCH";
-  const struct {
-    const char* note;
-    const char* restored;  // null: unset
-  } cases[] = {{"-", nullptr}, {"=glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2"}, {"=", ""}};
-  const char* given = std::getenv("GLIBC_TUNABLES");
-  const std::string original = given ? given : "";
-  for (const auto& c : cases) {
-    setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1", 1);
-    setenv(kNote, c.note, 1);
-    EXPECT_TRUE(RestoreEnvironmentAfterRelaunch()) << c.note;
-    const char* now = std::getenv("GLIBC_TUNABLES");
-    if (c.restored)
-      EXPECT_STREQ(now, c.restored) << c.note;
-    else
-      EXPECT_EQ(now, nullptr) << c.note;
-    EXPECT_EQ(std::getenv(kNote), nullptr);
-    EXPECT_FALSE(RestoreEnvironmentAfterRelaunch()) << "a process started normally leaves the tunables alone";
+  int older = -100, inherited = -100, chosen = -100;
+  std::thread a(report, &older);
+  const IdlePriorityMark mark;
+  std::atomic<int> started{0};
+  std::thread b([&] {
+    ++started;
+    report(&inherited);
+  });
+  std::thread c([&] {
+    SetCurrentThreadPriority(ThreadPriority::Normal);
+    ++started;
+    report(&chosen);
+  });
+  while (started < 2) std::this_thread::yield();
+  mark.Apply();
+  const int lowered = getpriority(PRIO_PROCESS, self);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    applied = true;
   }
-  if (given)
-    setenv("GLIBC_TUNABLES", original.c_str(), 1);
-  else
-    unsetenv("GLIBC_TUNABLES");
+  cv.notify_all();
+  a.join();
+  b.join();
+  c.join();
+  SetCurrentThreadPriority(ThreadPriority::Normal);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, self), before);
+  rlimit limit{};
+  const bool mayLower = geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 &&
+                                           (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= rlim_t(20)));
+  EXPECT_EQ(lowered, mayLower ? 19 : before);
+  EXPECT_EQ(inherited, mayLower ? 19 : before);
+  EXPECT_EQ(older, before);
+  EXPECT_EQ(chosen, before);
 }
 
 }  // namespace
