@@ -226,9 +226,9 @@ void CButtons::PlaceOpeningWindow(CButton* window) { PlaceWindowBeside(window, {
 void CButtons::PlaceWindowBeside(CButton* window, const std::vector<const CButton*>& ignored) {
   if (!window || halfWidth_ <= 0 || halfHeight_ <= 0) return;
   // Other windows and the tool bar are kept clear of; one-line labels and the clock (a few
-  // thousand pixels) may be covered, or two windows would not fit side by side.
+  // thousand layout pixels) may be covered, or two windows would not fit side by side.
   const widgets::ViewMetrics view = View();
-  constexpr float significant = 8000.0f;
+  const float significant = view.Pixels(view.Pixels(8000.0f));
   std::vector<widgets::PixelRect> obstacles;
   for (const auto& w : created_) {
     if (w.get() == window || !w->Shown() || w->Id() == kPopupId) continue;

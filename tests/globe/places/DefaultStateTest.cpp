@@ -141,7 +141,9 @@ TEST(DefaultState, ADenseScreenShowsTheSameLayoutAtItsPixelRatio) {
     around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
     CCity places(around);
     places.CreateWidgets();
-    if (load) EXPECT_EQ(s.manager->Load({load->data(), load->size()}).status, 0);
+    if (load) {
+      EXPECT_EQ(s.manager->Load({load->data(), load->size()}).status, 0);
+    }
     places.CityListWindow()->SetBits(kVisible);
     s.manager->PlaceOpeningWindow(places.CityListWindow());
     Laid laid;
