@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "LiveViewer.h"
 
@@ -27,13 +29,14 @@ constexpr uint32_t kLayoutWidth = 1280, kLayoutHeight = 800;
 bool CaptionWhite(Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 
 // Rows of the left strip holding caption-white pixels, as runs: the nine tool-bar captions
-// (stars, a few rows high, are left out).
+// (stars, a few rows high, are left out). A run's left is the median of its rows' first white
+// pixel, so a star beside a caption does not move it.
 struct Run {
   int top, bottom, left;
 };
 std::vector<Run> CaptionRuns(const Picture& p, uint32_t stripWidth, int minRows) {
   std::vector<Run> runs;
-  int start = -1, left = 1 << 30;
+  std::vector<int> lefts;
   for (uint32_t y = 0; y <= p.height; ++y) {
     int rowLeft = -1;
     for (uint32_t x = 0; y < p.height && x < stripWidth; ++x)
@@ -42,12 +45,13 @@ std::vector<Run> CaptionRuns(const Picture& p, uint32_t stripWidth, int minRows)
         break;
       }
     if (rowLeft >= 0) {
-      if (start < 0) start = int(y), left = rowLeft;
-      left = std::min(left, rowLeft);
-    } else if (start >= 0) {
-      if (int(y) - start >= minRows) runs.push_back({start, int(y), left});
-      start = -1;
-      left = 1 << 30;
+      lefts.push_back(rowLeft);
+    } else if (!lefts.empty()) {
+      if (int(lefts.size()) >= minRows) {
+        std::nth_element(lefts.begin(), lefts.begin() + long(lefts.size() / 2), lefts.end());
+        runs.push_back({int(y) - int(lefts.size()), int(y), lefts[lefts.size() / 2]});
+      }
+      lefts.clear();
     }
   }
   return runs;
@@ -83,6 +87,17 @@ int HardEdges(const Picture& p, uint32_t stripWidth) {
   return n;
 }
 
+// Pixels that differ clearly between two pictures of one size.
+int Differing(const Picture& a, const Picture& b) {
+  if (a.rgb.size() != b.rgb.size()) return 1 << 30;
+  int n = 0;
+  for (size_t i = 0; i < a.rgb.size(); i += 3)
+    n += std::abs(int(a.rgb[i]) - int(b.rgb[i])) + std::abs(int(a.rgb[i + 1]) - int(b.rgb[i + 1])) +
+             std::abs(int(a.rgb[i + 2]) - int(b.rgb[i + 2])) >
+         60;
+  return n;
+}
+
 struct Seen {
   std::string missing;  // what the machine lacks to run the viewer, if anything
   Picture shot;
@@ -115,7 +130,10 @@ Seen Look(double ratio, const char* name) {
     const Run& city = seen.captions.front();
     v.MoveTo(city.left + int(12 * ratio), (city.top + city.bottom) / 2);
     v.Click(1);
-    v.Keep(v.SettledScreenshot(8), std::string(name) + "-city-list");
+    // The software renderer may take seconds a frame: wait for the picture to change first.
+    for (int i = 0; i < 60 && Differing(seen.shot, v.Screenshot()) < 500; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    v.Keep(v.SettledScreenshot(), std::string(name) + "-city-list");
   }
   v.Key("Escape");
   EXPECT_EQ(v.WaitForExit(60), 0);
@@ -157,12 +175,14 @@ TEST(HighDensity, ADenseScreenShowsTheSameLayoutInItsOwnPixels) {
       EXPECT_NEAR(dense.captions[i].top, plain.captions[i].top * ratio, slack);
       EXPECT_NEAR(dense.captions[i].left, plain.captions[i].left * ratio, slack);
       const double plainHeight = plain.captions[i].bottom - plain.captions[i].top;
-      EXPECT_NEAR(dense.captions[i].bottom - dense.captions[i].top, plainHeight * ratio, 0.15 * plainHeight * ratio);
+      // Antialiased edges pass the white threshold a pixel sooner or later at each end.
+      EXPECT_NEAR(dense.captions[i].bottom - dense.captions[i].top, plainHeight * ratio,
+                  0.1 * plainHeight * ratio + 2 * ratio);
     }
     EXPECT_NEAR(dense.clock.left, plain.clock.left * ratio, slack);
     EXPECT_NEAR(dense.clock.right, plain.clock.right * ratio, slack);
     EXPECT_NEAR(dense.clock.bottom - dense.clock.top, (plain.clock.bottom - plain.clock.top) * ratio,
-                0.15 * (plain.clock.bottom - plain.clock.top) * ratio);
+                0.1 * (plain.clock.bottom - plain.clock.top) * ratio + 2 * ratio);
     // Where the widgets settled, in the scene's own units: the same at every ratio.
     ASSERT_EQ(dense.widgetPlaces.size(), plain.widgetPlaces.size());
     for (size_t i = 0; i < plain.widgetPlaces.size(); ++i)
