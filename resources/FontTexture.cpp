@@ -1,5 +1,6 @@
 #include "resources/FontTexture.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/font/GlyphAtlasRasterizer.h"
@@ -8,19 +9,33 @@ namespace {
 
 constexpr float kScreenZ = 0.9f;
 constexpr float kScreenRhw = 11.0f;
+constexpr int kLargestAtlas = 2048;
+
+float ValidScale(float s) { return s > 0 && std::isfinite(s) ? s : 1.0f; }
+
+uint32_t ScaledPoints(uint32_t points, float scale) {
+  const double scaled = std::round(double(points) * ValidScale(scale));
+  return scaled >= 1 && scaled < 4096 ? uint32_t(scaled) : points;
+}
 
 }  // namespace
 
 CFontTexture::CFontTexture(const char* face, uint32_t pointSize, int weight, bool italic, gfx::Device* device,
-                           void* unused)
-    : pointSize_(pointSize), unused_(unused), device_(device) {
+                           void* unused, float pixelScale)
+    : pointSize_(ScaledPoints(pointSize, pixelScale)),
+      pixelScale_(ValidScale(pixelScale)),
+      unused_(unused),
+      device_(device) {
   std::unique_ptr<font::GlyphAtlasRasterizer> rasterizer = font::CreateGlyphAtlasRasterizer();
   if (rasterizer) Build(face, weight, italic, *rasterizer);
 }
 
 CFontTexture::CFontTexture(const char* face, uint32_t pointSize, int weight, bool italic, gfx::Device* device,
-                           void* unused, font::GlyphAtlasRasterizer& rasterizer)
-    : pointSize_(pointSize), unused_(unused), device_(device) {
+                           void* unused, font::GlyphAtlasRasterizer& rasterizer, float pixelScale)
+    : pointSize_(ScaledPoints(pointSize, pixelScale)),
+      pixelScale_(ValidScale(pixelScale)),
+      unused_(unused),
+      device_(device) {
   Build(face, weight, italic, rasterizer);
 }
 
@@ -29,27 +44,21 @@ CFontTexture::~CFontTexture() = default;
 void CFontTexture::Build(const char* face, int weight, bool italic, font::GlyphAtlasRasterizer& r) {
   if (face) std::strncpy(face_, face, sizeof face_ - 1);
   atlasWidth_ = atlasHeight_ = pointSize_ < 41 ? 512 : 1024;
-  const int width = int(atlasWidth_), height = int(atlasHeight_);
 
-  // Find the largest size (from the one asked for) at which all characters fit.
-  int cx = 0, cy = 0;
+  // Find the largest size (from the one asked for) at which all characters fit. Glyphs scaled
+  // for a dense screen take a larger atlas first, so they keep their size.
   for (;;) {
     if (pointSize_ == 0 || !r.CreateFont(face_, pointSize_, weight, italic)) return;
-    bool fits = true;
-    int x = 0, y = 0;
-    for (int c = kFirstChar; c < kFirstChar + kCharCount && fits; ++c) {
-      r.Measure(static_cast<unsigned char>(c), &cx, &cy);
-      if (x + cx + 1 > width) {
-        x = 0;
-        y += cy + 1;
-        if (y + cy + 1 > height) fits = false;
-      }
-      x += cx + 1 + (c == 'i' ? 1 : 0);
+    if (Fits(r, int(atlasWidth_))) break;
+    if (pixelScale_ > 1 && atlasWidth_ < kLargestAtlas) {
+      atlasWidth_ = atlasHeight_ = 2 * atlasWidth_;
+      continue;
     }
-    if (fits) break;
     --pointSize_;
   }
+  const int width = int(atlasWidth_), height = int(atlasHeight_);
 
+  int cx = 0, cy = 0;
   if (!r.BeginCanvas(width, height)) return;
   int x = 0, y = 0;
   for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
@@ -91,6 +100,20 @@ void CFontTexture::Build(const char* face, int weight, bool italic, font::GlyphA
     idx[5] = uint16_t(base + 2);
   }
   CreateTexture();
+}
+
+bool CFontTexture::Fits(font::GlyphAtlasRasterizer& r, int side) {
+  int x = 0, y = 0, cx = 0, cy = 0;
+  for (int c = kFirstChar; c < kFirstChar + kCharCount; ++c) {
+    r.Measure(static_cast<unsigned char>(c), &cx, &cy);
+    if (x + cx + 1 > side) {
+      x = 0;
+      y += cy + 1;
+      if (y + cy + 1 > side) return false;
+    }
+    x += cx + 1 + (c == 'i' ? 1 : 0);
+  }
+  return true;
 }
 
 void CFontTexture::CreateTexture() {
@@ -152,8 +175,9 @@ HResult CFontTexture::DrawScreenText(float x, float y, uint32_t colour, const ch
   device_->SetVertexShader(gfx::kFvfScreenText);
   device_->SetTexture(0, texture_.get());
 
-  const float sx = float(viewportWidth_) * 0.0005f * float(atlasWidth_) / textScale_;
-  const float sy = float(viewportWidth_) * 0.0005f * float(atlasHeight_) / textScale_;
+  // Glyphs rasterised larger for a dense screen are drawn at the size of the unscaled ones.
+  const float sx = float(viewportWidth_) * 0.0005f * float(atlasWidth_) / textScale_ / pixelScale_;
+  const float sy = float(viewportWidth_) * 0.0005f * float(atlasHeight_) / textScale_ / pixelScale_;
   const float startX = x, startY = y;
   uint32_t quads = 0;
   float lastRight = x, lastBottom = y;
@@ -183,7 +207,7 @@ HResult CFontTexture::DrawScreenText(float x, float y, uint32_t colour, const ch
   }
   if (quads > 0) {
     if (flags & 0xFFFF0000u) {
-      float margin = float((flags >> 16) & 0xFF);
+      float margin = float((flags >> 16) & 0xFF) * pixelScale_;
       DrawBox(startX, startY - margin, lastRight, lastBottom + margin, flags >> 24);
     }
     FlushQuads(quads);

@@ -28,12 +28,14 @@ class CFontTexture {
   static constexpr uint32_t kLinearFilter = 1u << 2;
   static uint32_t BoxFlags(uint32_t margin, uint32_t alpha) { return (margin & 0xFF) << 16 | (alpha & 0xFF) << 24; }
 
-  // The atlas is rasterised by the platform's font renderer.
+  // The atlas is rasterised by the platform's font renderer. pixelScale: device pixels per layout
+  // pixel; the glyphs are rasterised that much larger (never stretched up on the screen), and
+  // screen text keeps the size it has at 1 in layout pixels.
   CFontTexture(const char* face, uint32_t pointSize, int weight, bool italic, gfx::Device* device,
-               void* unused = nullptr);
+               void* unused = nullptr, float pixelScale = 1.0f);
   // With a given rasteriser (tests).
   CFontTexture(const char* face, uint32_t pointSize, int weight, bool italic, gfx::Device* device, void* unused,
-               font::GlyphAtlasRasterizer& rasterizer);
+               font::GlyphAtlasRasterizer& rasterizer, float pixelScale = 1.0f);
   ~CFontTexture();
   CFontTexture(const CFontTexture&) = delete;
   CFontTexture& operator=(const CFontTexture&) = delete;
@@ -50,7 +52,10 @@ class CFontTexture {
   int LineHeight() const;
 
   bool HasTexture() const { return texture_ != nullptr; }
+  // The size the glyphs were rasterised at: the one asked for times the pixel scale, less what
+  // did not fit the atlas.
   uint32_t PointSize() const { return pointSize_; }
+  float PixelScale() const { return pixelScale_; }
   uint32_t AtlasWidth() const { return atlasWidth_; }
   float TextScale() const { return textScale_; }
   float GlyphHeightRatio() const { return glyphHeightRatio_; }
@@ -62,12 +67,15 @@ class CFontTexture {
 
  private:
   void Build(const char* face, int weight, bool italic, font::GlyphAtlasRasterizer& r);
+  // Whether all characters fit an atlas of that side at the current point size.
+  bool Fits(font::GlyphAtlasRasterizer& r, int side);
   void CreateTexture();
   void FlushQuads(uint32_t quads);
   void DrawBox(float left, float top, float right, float bottom, uint32_t alpha);
 
   char face_[80] = {};
   uint32_t pointSize_;
+  float pixelScale_ = 1.0f;
   void* unused_;
   uint32_t atlasWidth_ = 0;
   uint32_t atlasHeight_ = 0;

@@ -77,14 +77,21 @@ struct SceneHost {
   std::optional<ViewPlacement> initialView;
   // Whether the globe draws its surface with the terrain engine (off: VELDARIS_TERRAIN=0).
   bool terrainEngine = true;
+  // The current render unit's device pixels per pixel a person lays out (the screen's device
+  // pixel ratio); null means 1.
+  std::function<double()> pixelRatio;
 };
 
 // What a part is built with.
 struct SceneContext {
   gfx::Device* device = nullptr;
   float fieldOfView = 0;
+  // The view in device pixels.
   int width = 0;
   int height = 0;
+  // Device pixels per layout pixel (1, 1.5, 2, ...): a size meant in pixels a person sees, such
+  // as a widget's height or a margin, is that many device pixels; text is rasterised at it.
+  float uiScale = 1.0f;
   shell::RunMode runMode = shell::RunMode::Viewer;
   // Seconds without input before the camera starts its own flight: 999.9 outside the
   // screensaver, 0 in it.

@@ -30,6 +30,7 @@ CEarthApp::CEarthApp(ShellPlatform platform) : CSaverShell(std::move(platform)) 
   // window layer.
   sceneSetup_ = std::make_unique<SceneSetup>();
   sceneSetup_->host.projection = [this](float zNear, float zFar) { return ScreenProjection(zNear, zFar); };
+  sceneSetup_->host.pixelRatio = [this] { return PixelRatio(); };
   sceneSetup_->host.windows = windows_;
   sceneSetup_->host.frameStats = &FrameStats();
   sceneSetup_->factories.widgetManager = widgets::MakeWidgetManagerPart;

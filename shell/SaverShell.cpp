@@ -177,6 +177,17 @@ Matrix4 CSaverShell::ScreenProjection(float zNear, float zFar) const {
   return scene::Perspective(allScreensSame_ ? screenRect_ : unionRect_, screenRect_, zNear, zFar);
 }
 
+double CSaverShell::PixelRatio() const {
+  if (!windows_) return 1.0;
+  gfx::WindowHandle window = mainWindow_;
+  if (fullScreen_ && currentUnit_ >= 0 && currentUnit_ < static_cast<int>(units_.size())) {
+    const int monitor = units_[currentUnit_].monitor;
+    if (monitor >= 0 && monitor < static_cast<int>(monitors_.size()) && monitors_[monitor].window)
+      window = monitors_[monitor].window;
+  }
+  return windows_->PixelRatio(window);
+}
+
 bool CSaverShell::ErrorText(HResult code, char* text, size_t size) { return shell::ErrorText(code, text, size); }
 
 HResult CSaverShell::AcceptDevice(const gfx::DeviceCaps&, uint32_t, gfx::Format) { return gfx::kOk; }

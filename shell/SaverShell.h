@@ -90,6 +90,8 @@ class CSaverShell {
   void MoveMessageBox();
   // Projection for the current render unit with the screens' shared centre of view.
   Matrix4 ScreenProjection(float zNear, float zFar) const;
+  // Device pixels per layout pixel of the current render unit's window (1 without windows).
+  double PixelRatio() const;
 
   // The clock of the frame loop and the frame counter (the process-wide timer by default).
   void SetAppTimer(AppTimer* timer) { timer_ = timer; }

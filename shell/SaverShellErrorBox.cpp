@@ -49,8 +49,10 @@ void CSaverShell::MoveMessageBox() {
                0,
                0};
       } else {
-        box.width = 300;
-        box.height = 150;
+        // The size a person sees on any screen: device pixels are the window system's.
+        const float ratio = static_cast<float>(windows_->PixelRatio(m.window));
+        box.width = 300 * ratio;
+        box.height = 150 * ratio;
         box.x = static_cast<float>(area.left) + (Width(area) - box.width) / 2;
         box.y = static_cast<float>(area.top) + (Height(area) - box.height) / 2;
         box.velocityX = Width(area) / 10.0f;

@@ -218,7 +218,9 @@ int CButton::MoveWithPointer(float dx, float dy) {
 
 int CButton::OnDragBoth(float /*dx*/, float dy) {
   state_ |= kLeftDragged | kRightDragged;
-  z_ = std::clamp(z_ - dy * 0.01f, kMinDepth, kMaxDepth);
+  // The same hand movement pushes as far back at any pixel ratio.
+  const float scale = manager_ ? manager_->UiScale() : 1.0f;
+  z_ = std::clamp(z_ - dy / scale * 0.01f, kMinDepth, kMaxDepth);
   targetZ_ = z_;
   if (manager_) ClampToView(manager_->ExtentX(), manager_->ExtentY());
   return 1;

@@ -160,6 +160,7 @@ void CButtonList::MarkRecord(int recordPlusOne) {
 }
 
 float CButtonList::UnitsPerPixel() const { return manager_ ? manager_->UnitsPerPixel() : 0.0f; }
+float CButtonList::UiScale() const { return manager_ ? manager_->UiScale() : 1.0f; }
 
 void CButtonList::PointerInWindow(float* x, float* y) const {
   const float px = manager_ ? manager_->PointerX() : 0.0f, py = manager_ ? manager_->PointerY() : 0.0f;
@@ -249,14 +250,15 @@ int CButtonList::OnDragLeft(float dx, float dy) {
 
 int CButtonList::OnDragBoth(float, float dy) {
   state_ |= kLeftDragged | kRightDragged;
-  z_ = std::clamp(z_ - dy * 0.1f, kNearest * height_, kFarthest * height_);
+  z_ = std::clamp(z_ - dy / UiScale() * 0.1f, kNearest * height_, kFarthest * height_);
   targetZ_ = z_;
   if (manager_) ClampToView(manager_->ExtentX(), manager_->ExtentY());
   return 1;
 }
 
 int CButtonList::OnWheel(os::WindowHandle, const os::InputMessage& input) {
-  const float delta = float(input.wheelDelta) * UnitsPerPixel() * z_;
+  // A notch scrolls as far on the screen at any pixel ratio.
+  const float delta = float(input.wheelDelta) * UnitsPerPixel() * UiScale() * z_;
   if (hovered_ && hovered_ == body_) {
     body_->Scroll(0, delta, false);
     if (slider_) slider_->FollowBody();

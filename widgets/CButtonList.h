@@ -73,6 +73,7 @@ class CButtonList : public CButton {
   // The pointer in window coordinates.
   void PointerInWindow(float* x, float* y) const;
   float UnitsPerPixel() const;
+  float UiScale() const;
   // Adds a part: saved and hit-tested in the order added, drawn title, body, header, footer,
   // slider (parts of other kinds last).
   template <typename Part>

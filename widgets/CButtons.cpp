@@ -196,7 +196,9 @@ void CButtons::DrawAll(gfx::Device& device, float dt) {
   device.SetTexture(0, nullptr);
 }
 
-widgets::ViewMetrics CButtons::View() const { return {float(2 * halfWidth_), float(2 * halfHeight_), unitsPerPixel_}; }
+widgets::ViewMetrics CButtons::View() const {
+  return {float(2 * halfWidth_), float(2 * halfHeight_), unitsPerPixel_, UiScale()};
+}
 
 widgets::PixelRect CButtons::TargetRect(const CButton& widget) const {
   float left, top, right, bottom;
@@ -224,9 +226,9 @@ void CButtons::PlaceOpeningWindow(CButton* window) { PlaceWindowBeside(window, {
 void CButtons::PlaceWindowBeside(CButton* window, const std::vector<const CButton*>& ignored) {
   if (!window || halfWidth_ <= 0 || halfHeight_ <= 0) return;
   // Other windows and the tool bar are kept clear of; one-line labels and the clock (a few
-  // thousand pixels) may be covered, or two windows would not fit side by side.
+  // thousand layout pixels) may be covered, or two windows would not fit side by side.
   const widgets::ViewMetrics view = View();
-  constexpr float significant = 8000.0f;
+  const float significant = view.Pixels(view.Pixels(8000.0f));
   std::vector<widgets::PixelRect> obstacles;
   for (const auto& w : created_) {
     if (w.get() == window || !w->Shown() || w->Id() == kPopupId) continue;
@@ -300,9 +302,10 @@ void CButtons::Save(record::Writer& w) {
   // pixels per unit at distance 1).
   w.U32(0);
   w.U32(kBlockSize);
-  w.U32(uint32_t(2 * halfWidth_));
-  w.U32(uint32_t(2 * halfHeight_));
-  w.F32(unitsPerPixel_ > 0 ? 1.0f / unitsPerPixel_ : 0.0f);
+  // In layout pixels, so the same screen at another pixel ratio moves nothing.
+  w.U32(uint32_t(std::lround(float(2 * halfWidth_) / UiScale())));
+  w.U32(uint32_t(std::lround(float(2 * halfHeight_) / UiScale())));
+  w.F32(unitsPerPixel_ > 0 ? 1.0f / (unitsPerPixel_ * UiScale()) : 0.0f);
   w.Zeros(kBlockSize - 20);
   for (const auto& widget : created_) widget->Save(w);
   w.End(start);
@@ -317,12 +320,16 @@ record::Result CButtons::Load(record::Bytes bytes) {
 }
 
 void CButtons::KeepEdgeDistances(CButton& widget, const SavedView& saved) {
-  const float w0 = float(saved.width), h0 = float(saved.height), w = float(2 * halfWidth_), h = float(2 * halfHeight_);
+  // All in layout pixels, as saved.
+  const float scale = UiScale();
+  const float w0 = float(saved.width), h0 = float(saved.height);
+  const float w = float(std::lround(float(2 * halfWidth_) / scale)),
+              h = float(std::lround(float(2 * halfHeight_) / scale));
   const float z = widget.TargetZ(), before = saved.pixelsPerUnit;
   if (w0 <= 0 || h0 <= 0 || w0 > 65536 || h0 > 65536 || (w0 == w && h0 == h) || !(z > 0) || unitsPerPixel_ <= 0 ||
       !(before > 0) || !std::isfinite(before))
     return;
-  const float after = 1.0f / unitsPerPixel_;
+  const float after = 1.0f / (unitsPerPixel_ * scale);
   float l, t, r, b;
   widget.TargetBox(&l, &t, &r, &b);
   const float left = w0 / 2 + l * before / z, right = w0 / 2 + r * before / z;

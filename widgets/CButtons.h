@@ -80,6 +80,8 @@ class CButtons : public ScenePart {
   float PointerX() const { return pointerX_; }
   float PointerY() const { return pointerY_; }
   float UnitsPerPixel() const { return unitsPerPixel_; }
+  // Device pixels per layout pixel (the scene context's UI scale; 1 when not given).
+  float UiScale() const { return context_.uiScale > 0 ? context_.uiScale : 1.0f; }
   float ExtentX() const { return extentX_; }
   float ExtentY() const { return extentY_; }
   int HalfWidth() const { return halfWidth_; }
@@ -118,7 +120,7 @@ class CButtons : public ScenePart {
   // PlaceOpeningWindow, leaving the `ignored` widgets out of what it keeps clear of.
   void PlaceWindowBeside(CButton* window, const std::vector<const CButton*>& ignored);
   record::Result LoadWidgets(record::Bytes bytes);
-  // A widget placed on a view of another size keeps its distance in pixels to the nearer
+  // A widget placed on a view of another size keeps its distance in layout pixels to the nearer
   // vertical and horizontal edge of the view (a resized window, another screen).
   struct SavedView {
     uint32_t width = 0, height = 0;  // zero: not kept (older files)

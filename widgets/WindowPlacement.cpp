@@ -21,7 +21,8 @@ PixelRect ViewMetrics::RectOf(float x, float y, float z, float w, float h) const
 }
 
 WindowSpot PlaceWindow(const ViewMetrics& view, float w, float h, float minDepth, float maxDepth,
-                       const std::vector<PixelRect>& obstacles, float margin) {
+                       const std::vector<PixelRect>& obstacles, float layoutMargin) {
+  const float margin = view.Pixels(layoutMargin);
   if (view.width <= 2 * margin || view.height <= 2 * margin || view.unitsPerPixel <= 0 || w <= 0 || h <= 0) return {};
   const float usableW = view.width - 2 * margin, usableH = view.height - 2 * margin;
   // The depth at which the window just fits the view.

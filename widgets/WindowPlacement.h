@@ -12,9 +12,11 @@ struct PixelRect {
 
 float OverlapArea(const PixelRect& a, const PixelRect& b);
 
-// The view in pixels and the camera-space units one pixel spans at distance 1.
+// The view in device pixels, the camera-space units one pixel spans at distance 1, and the
+// device pixels per layout pixel (sizes a person sees, such as margins, are layout pixels).
 struct ViewMetrics {
-  float width = 0, height = 0, unitsPerPixel = 0;
+  float width = 0, height = 0, unitsPerPixel = 0, pixelScale = 1;
+  float Pixels(float layoutPixels) const { return layoutPixels * pixelScale; }
   // The rectangle of a widget whose top-left corner is at camera-space (x, y), depth z.
   PixelRect RectOf(float x, float y, float z, float w, float h) const;
 };
@@ -25,7 +27,7 @@ struct WindowSpot {
 };
 
 // A w x h window (camera units) at a depth in [minDepth, maxDepth], wholly inside the view less
-// `margin` pixels. A spot is clear when its overlap with each obstacle stays below a fiftieth
+// `margin` layout pixels. A spot is clear when its overlap with each obstacle stays below a fiftieth
 // of the smaller of the two areas. The nearest clear depth wins, then the leftmost, then the
 // topmost spot.
 WindowSpot PlaceWindow(const ViewMetrics& view, float w, float h, float minDepth, float maxDepth,

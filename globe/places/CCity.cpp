@@ -332,7 +332,9 @@ void CCity::DrawPointer(gfx::Device& device, float earthAngle, float altitude, f
     SetLabel(labels_[2], text_.c_str());
     if (around_.font) {
       const CMouseTracker& mouse = MouseTracker();
-      around_.font->DrawScreenText(float(mouse.x) + 15, float(mouse.y), kPointerText, text_.c_str(), 0);
+      // Beside the pointer by the same distance a person sees at any pixel ratio.
+      const float gap = 15 * around_.font->PixelScale();
+      around_.font->DrawScreenText(float(mouse.x) + gap, float(mouse.y), kPointerText, text_.c_str(), 0);
     }
     country = p.country;
   } else {

@@ -20,11 +20,12 @@ constexpr uint32_t kLabelBackgroundA = 0xC0C0C080, kLabelBackgroundB = 0xA080C0C
 constexpr uint32_t kWindowBackground = 0x9090A0F0, kWindowFrame = 0xFFA0FFFF, kWindowText = 0xFFFFFFFF;
 constexpr uint32_t kClockBackground = 0xA050A0F0, kClockFrame = 0xA0FFFF00, kClockText = 0xFF80FFFF;
 
-// Pixel heights the first layout aims at, whatever the view's size: tool-bar buttons a person
-// reads at a glance, labels and clock a size smaller.
-constexpr float kToolButtonPixels = 32.0f;
-constexpr float kLabelPixels = 20.0f;
-constexpr float kEdgePixels = 8.0f;
+// Heights in layout pixels the first layout aims at, whatever the view's size: tool-bar buttons a
+// person reads at a glance, labels and clock a size smaller. A dense screen multiplies them by
+// its pixel ratio, so the widgets look the same size on it.
+constexpr float kToolButtonLayout = 32.0f;
+constexpr float kLabelLayout = 20.0f;
+constexpr float kEdgeLayout = 8.0f;
 
 // Camera-space placement from pixels: the depth at which `units` span `pixels`, and the point of
 // pixel (px, py) at that depth.
@@ -43,35 +44,37 @@ void PlaceForView(const CButtons& manager, CButton* const labels[3], CButton* cl
                   bool labelsRight) {
   const PixelPlacer at{manager.View()};
   if (at.view.unitsPerPixel <= 0 || at.view.width <= 0 || at.view.height <= 0) return;
+  const float buttonPixels = at.view.Pixels(kToolButtonLayout), labelPixels = at.view.Pixels(kLabelLayout);
+  const float edgePixels = at.view.Pixels(kEdgeLayout);
   if (bar && bar->Child(0)) {
     const CButtonArry::Bounds& b = bar->ChildBounds();
     // The column's top-left corner a margin in from the edge, a little below the top; on a low
     // view the buttons shrink so the column ends above the labels.
-    const float top = std::max(kEdgePixels, at.view.height * 0.06f);
-    const float room = at.view.height - top - 3 * kLabelPixels * 1.2f - 3 * kEdgePixels;
+    const float top = std::max(edgePixels, at.view.height * 0.06f);
+    const float room = at.view.height - top - 3 * labelPixels * 1.2f - 3 * edgePixels;
     const float button = bar->Child(0)->Height(), column = b.maxY - b.minY;
-    const float pixels = column > 0 ? std::min(kToolButtonPixels, room * button / column) : kToolButtonPixels;
-    const float z = at.DepthFor(button, std::max(pixels, 8.0f));
-    bar->PlaceAt(at.X(kEdgePixels, z) - b.minX, at.Y(top, z) - b.maxY, z);
+    const float pixels = column > 0 ? std::min(buttonPixels, room * button / column) : buttonPixels;
+    const float z = at.DepthFor(button, std::max(pixels, at.view.Pixels(8.0f)));
+    bar->PlaceAt(at.X(edgePixels, z) - b.minX, at.Y(top, z) - b.maxY, z);
   }
   for (int i = 0; i < 3; ++i) {
     CButton* label = labels[i];
     if (!label) continue;
-    const float z = at.DepthFor(label->Height(), kLabelPixels);
+    const float z = at.DepthFor(label->Height(), labelPixels);
     const float pitch = label->Height() * 1.2f;
-    const float bottom = at.Y(at.view.height - kEdgePixels, z) + float(2 - i) * pitch;
-    const float left = labelsRight ? at.X(at.view.width - kEdgePixels, z) - label->Width() : at.X(kEdgePixels, z);
+    const float bottom = at.Y(at.view.height - edgePixels, z) + float(2 - i) * pitch;
+    const float left = labelsRight ? at.X(at.view.width - edgePixels, z) - label->Width() : at.X(edgePixels, z);
     label->PlaceAt(left, bottom + label->Height(), z);
   }
-  float clockBottom = kEdgePixels;
+  float clockBottom = edgePixels;
   if (clock) {
-    const float z = at.DepthFor(clock->Height(), kLabelPixels);
-    clock->PlaceAt(at.X(at.view.width - kEdgePixels, z) - clock->Width(), at.Y(kEdgePixels, z), z);
-    clockBottom = kEdgePixels + kLabelPixels;
+    const float z = at.DepthFor(clock->Height(), labelPixels);
+    clock->PlaceAt(at.X(at.view.width - edgePixels, z) - clock->Width(), at.Y(edgePixels, z), z);
+    clockBottom = edgePixels + labelPixels;
   }
   if (camera) {
-    const float z = at.DepthFor(camera->Height(), kLabelPixels);
-    camera->PlaceAt(at.X(at.view.width - kEdgePixels, z) - camera->Width(), at.Y(clockBottom + kLabelPixels * 0.2f, z),
+    const float z = at.DepthFor(camera->Height(), labelPixels);
+    camera->PlaceAt(at.X(at.view.width - edgePixels, z) - camera->Width(), at.Y(clockBottom + labelPixels * 0.2f, z),
                     z);
   }
 }

@@ -11,8 +11,8 @@ namespace places {
 namespace {
 
 constexpr uint32_t kFrame = 0xFFC0F0C0, kText = 0xFF10F080, kBackground = 0xC0C0C080;
-constexpr float kLinePixels = 20.0f;  // the labels' height on the screen
-constexpr float kEdgePixels = 8.0f;
+constexpr float kLineLayout = 20.0f;  // the labels' height on the screen, in layout pixels
+constexpr float kEdgeLayout = 8.0f;
 
 }  // namespace
 
@@ -72,8 +72,8 @@ void FindBox::Open() {
   if (CButtons* m = Manager()) {
     const widgets::ViewMetrics view = m->View();
     if (view.unitsPerPixel > 0) {
-      const float z = std::clamp(kLineHeight / (kLinePixels * view.unitsPerPixel), kMinDepth, kMaxDepth);
-      const float top = (view.height / 2 - kEdgePixels) * view.unitsPerPixel * z;
+      const float z = std::clamp(kLineHeight / (view.Pixels(kLineLayout) * view.unitsPerPixel), kMinDepth, kMaxDepth);
+      const float top = (view.height / 2 - view.Pixels(kEdgeLayout)) * view.unitsPerPixel * z;
       PlaceAt(-kWidth / 2, top, z);
     }
   }

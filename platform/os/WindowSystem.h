@@ -96,6 +96,9 @@ class WindowSystem {
   virtual void SetCapture(WindowHandle hwnd) = 0;
   virtual void ReleaseCapture() = 0;
 
+  // Device pixels per pixel of the user's layout on the window's screen (1, 1.5, 2, ...). Every
+  // rectangle, size and point of this interface is in device pixels.
+  virtual double PixelRatio(WindowHandle) const { return 1.0; }
   virtual std::vector<MonitorInfo> EnumMonitors() const = 0;
   virtual MonitorHandle MonitorFromWindow(WindowHandle hwnd) const = 0;
   virtual MonitorHandle MonitorFromPoint(Point p) const = 0;

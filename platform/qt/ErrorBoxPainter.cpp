@@ -13,6 +13,7 @@
 #include "platform/qt/ProgramText.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qt/QtWindowSystem.h"
+#include "platform/qt/ScreenScale.h"
 
 namespace platform {
 
@@ -36,6 +37,11 @@ QOpenGLContext* PainterContext(QWindow* window) {
 }
 
 QRect ToQRect(const gfx::Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+gfx::Rect LogicalRect(const gfx::Rect& r, double ratio) {
+  return {ToLogicalPixels(r.left, ratio), ToLogicalPixels(r.top, ratio), ToLogicalPixels(r.right, ratio),
+          ToLogicalPixels(r.bottom, ratio)};
+}
 
 // The buffer behind a swap is undefined: the whole window is painted every time, black around
 // the box (which also covers the parts of the window outside this screen).
@@ -74,11 +80,14 @@ void PaintRaster(QWindow* window, const gfx::Rect& screen, const gfx::Rect& box,
 
 }  // namespace
 
-void PaintErrorBox(os::WindowSystem& windows, gfx::WindowHandle hwnd, const gfx::Rect& screen, const gfx::Rect& box,
-                   const std::string& text) {
+void PaintErrorBox(os::WindowSystem& windows, gfx::WindowHandle hwnd, const gfx::Rect& deviceScreen,
+                   const gfx::Rect& deviceBox, const std::string& text) {
   auto* qt = dynamic_cast<QtWindowSystem*>(&windows);
   QWindow* window = qt ? qt->NativeWindow(hwnd) : nullptr;
   if (!window || !window->isExposed()) return;
+  // The rectangles come in device pixels; the painter works in the window's logical ones.
+  const double ratio = window->devicePixelRatio();
+  const gfx::Rect screen = LogicalRect(deviceScreen, ratio), box = LogicalRect(deviceBox, ratio);
   QOpenGLContext* context = PainterContext(window);
   if (!context) {
     PaintRaster(window, screen, box, text);

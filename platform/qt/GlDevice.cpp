@@ -84,7 +84,7 @@ bool GlDevice::MakeCurrent() {
 
 void GlDevice::CompleteParameters(PresentParameters& params) const {
   if (params.windowed && (params.backBufferWidth == 0 || params.backBufferHeight == 0)) {
-    const QSize s = window_->size();
+    const QSize s = WindowPixels();
     if (params.backBufferWidth == 0) params.backBufferWidth = static_cast<uint32_t>(std::max(1, s.width()));
     if (params.backBufferHeight == 0) params.backBufferHeight = static_cast<uint32_t>(std::max(1, s.height()));
   }
@@ -153,7 +153,7 @@ void GlDevice::ReleaseBackBuffer() {
 
 HResult GlDevice::TestCooperativeLevel() {
   if (!params_.windowed || !window_) return kOk;
-  const QSize s = window_->size();
+  const QSize s = WindowPixels();
   if (s.width() <= 0 || s.height() <= 0) return kOk;  // hidden or minimised: keep the buffer
   const bool resized =
       uint32_t(s.width()) != params_.backBufferWidth || uint32_t(s.height()) != params_.backBufferHeight;

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +26,7 @@
 #include "platform/os/MonitorGeometry.h"
 #include "platform/qt/KeyMap.h"
 #include "platform/qt/ProgramText.h"
+#include "platform/qt/ScreenScale.h"
 
 namespace platform {
 
@@ -66,6 +68,29 @@ bool ForeignSize(uint64_t id, QSize* size) {
 #endif
 }
 
+std::vector<ScreenScale> Screens() {
+  std::vector<ScreenScale> list;
+  for (QScreen* s : QGuiApplication::screens()) list.push_back({ToRect(s->geometry()), s->devicePixelRatio()});
+  return list;
+}
+
+QRect Scaled(const Rect& device, double ratio) {
+  return ToQRect({ToLogicalPixels(device.left, ratio), ToLogicalPixels(device.top, ratio),
+                  ToLogicalPixels(device.right, ratio), ToLogicalPixels(device.bottom, ratio)});
+}
+
+// Where a window of `device` pixels goes in Qt's logical coordinates: inside a parent by the
+// parent's ratio, on the desktop by the ratio of the screen it lands on.
+QRect LogicalGeometry(const Rect& device, const QWindow* parent) {
+  if (parent) return Scaled(device, parent->devicePixelRatio());
+  return ToQRect(ToLogical(Screens(), device));
+}
+
+Point DevicePoint(const QPointF& logical, double ratio) {
+  return {static_cast<int32_t>(std::lround(logical.x() * ratio)),
+          static_cast<int32_t>(std::lround(logical.y() * ratio))};
+}
+
 bool DialogsSuppressed() {
   const char* v = std::getenv("VELDARIS_NO_DIALOGS");
   return v && *v && *v != '0';
@@ -92,9 +117,11 @@ class MessageWindow : public QWindow {
   void wheelEvent(QWheelEvent* e) override {
     const int delta = e->angleDelta().y();
     if (delta == 0) return;
-    const QPoint g = e->globalPosition().toPoint();  // wheel positions are screen coordinates
+    // Wheel positions are screen coordinates: the window's device corner plus the pointer.
+    const Rect corner = system_->GetWindowRect(hwnd_);
+    const Point p = DevicePoint(e->position(), devicePixelRatio());
     system_->Queue(hwnd_, WM_MOUSEWHEEL, MakeWParam(static_cast<int>(MouseKeys(e->buttons(), e->modifiers())), delta),
-                   MakeLParam(g.x(), g.y()));
+                   MakeLParam(corner.left + p.x, corner.top + p.y));
   }
   void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
   void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
@@ -124,10 +151,11 @@ class MessageWindow : public QWindow {
   }
   void Mouse(uint32_t message, QMouseEvent* e) {
     if (!message) return;
-    const QPoint p = e->position().toPoint();
+    // Device pixels, as the picture is drawn: the same point under the pointer at any ratio.
+    const Point p = DevicePoint(e->position(), devicePixelRatio());
     // Each mouse message is preceded by WM_SETCURSOR (hit test 1 = client area).
     system_->Queue(hwnd_, WM_SETCURSOR, hwnd_, MakeLParam(1, static_cast<int>(message)));
-    system_->Queue(hwnd_, message, MouseKeys(e->buttons(), e->modifiers()), MakeLParam(p.x(), p.y()));
+    system_->Queue(hwnd_, message, MouseKeys(e->buttons(), e->modifiers()), MakeLParam(p.x, p.y));
   }
   void Key(QKeyEvent* e, bool down) {
     const uint32_t vk = VirtualKeyFor(e->key(), e->modifiers() & Qt::KeypadModifier);
@@ -228,7 +256,12 @@ WindowHandle QtWindowSystem::CreateWindow(const WindowDesc& desc, WindowProc pro
   QScreen* screen = ScreenOf(MonitorForRect(EnumMonitors(), w->desc.rect));
   if (desc.monitor) screen = ScreenOf(desc.monitor);
   if (screen && !parent) qw->setScreen(screen);
-  qw->setGeometry(ToQRect(w->desc.rect));
+  if (!parent && desc.monitor && screen) {
+    // Separate X screens all start at (0,0): the rectangle is this screen's, at its ratio.
+    qw->setGeometry(Scaled(w->desc.rect, screen->devicePixelRatio()));
+  } else {
+    qw->setGeometry(LogicalGeometry(w->desc.rect, parent));
+  }
   qw->create();
   windows_[hwnd] = std::move(w);
   SendMessage(hwnd, WM_CREATE, 0, 0);
@@ -272,7 +305,8 @@ void QtWindowSystem::ShowWindow(WindowHandle hwnd, bool show) {
   const WindowDesc& d = it->second->desc;
   QScreen* screen = qw->screen();
   // A top-most window covering a whole screen is a full-screen window, above panels too.
-  if (d.topMost && !d.embedInNative && !d.parent && screen && ToQRect(d.rect) == screen->geometry()) {
+  if (d.topMost && !d.embedInNative && !d.parent && screen &&
+      ToQRect(d.rect) == ToQRect(DeviceRectOf({ToRect(screen->geometry()), screen->devicePixelRatio()}))) {
     qw->showFullScreen();
   } else {
     qw->show();
@@ -286,7 +320,8 @@ void QtWindowSystem::SetWindowRect(WindowHandle hwnd, const Rect& rect) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
   it->second->desc.rect = rect;
-  it->second->window->setGeometry(ToQRect(rect));
+  QWindow* qw = it->second->window.get();
+  qw->setGeometry(LogicalGeometry(rect, qw->parent()));
 }
 
 Rect QtWindowSystem::GetWindowRect(WindowHandle hwnd) const {
@@ -295,14 +330,18 @@ Rect QtWindowSystem::GetWindowRect(WindowHandle hwnd) const {
   const QWindow* qw = it->second->window.get();
   QRect g = qw->geometry();
   if (qw->parent()) g.moveTopLeft(qw->mapToGlobal(QPoint(0, 0)));
-  return ToRect(g);
+  const double ratio = qw->devicePixelRatio();
+  const Point corner = ToDevice(Screens(), Point{g.left(), g.top()});
+  return {corner.x, corner.y, corner.x + ToDevicePixels(g.width(), ratio),
+          corner.y + ToDevicePixels(g.height(), ratio)};
 }
 
 Rect QtWindowSystem::GetClientRect(WindowHandle hwnd) const {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return {};
-  const QSize s = it->second->window->size();
-  return {0, 0, s.width(), s.height()};
+  const QWindow* qw = it->second->window.get();
+  const double ratio = qw->devicePixelRatio();
+  return {0, 0, ToDevicePixels(qw->width(), ratio), ToDevicePixels(qw->height(), ratio)};
 }
 
 void QtWindowSystem::SetWindowTitle(WindowHandle hwnd, const std::string& title) {
@@ -330,8 +369,8 @@ void QtWindowSystem::RequestPaint(WindowHandle hwnd) {
 void QtWindowSystem::WindowResized(WindowHandle hwnd) {
   auto it = windows_.find(hwnd);
   if (it == windows_.end()) return;
-  const QSize s = it->second->window->size();
-  Queue(hwnd, WM_SIZE, 0, MakeLParam(s.width(), s.height()));
+  const Rect client = GetClientRect(hwnd);
+  Queue(hwnd, WM_SIZE, 0, MakeLParam(client.right, client.bottom));
 }
 
 bool QtWindowSystem::TakeQueued(Message* out, bool remove) {
@@ -378,9 +417,10 @@ void QtWindowSystem::FollowForeignParents() {
   for (auto& [hwnd, w] : windows_) {
     QSize host;
     if (!w->desc.embedInNative || !ForeignSize(w->desc.embedInNative, &host)) continue;
-    if (host.isValid() && host != w->window->size()) {
+    const Rect client = GetClientRect(hwnd);
+    if (host.isValid() && (host.width() != client.right || host.height() != client.bottom)) {
       w->desc.rect = {0, 0, host.width(), host.height()};
-      w->window->setGeometry(0, 0, host.width(), host.height());
+      w->window->setGeometry(LogicalGeometry(w->desc.rect, w->window->parent()));
     }
   }
 }
@@ -462,10 +502,18 @@ void QtWindowSystem::ShowCursor(bool show) {
 
 Point QtWindowSystem::GetCursorPos() const {
   const QPoint p = QCursor::pos();
-  return {p.x(), p.y()};
+  return ToDevice(Screens(), Point{p.x(), p.y()});
 }
 
-void QtWindowSystem::SetCursorPos(Point p) { QCursor::setPos(p.x, p.y); }
+void QtWindowSystem::SetCursorPos(Point p) {
+  const Point logical = ToLogical(Screens(), p);
+  QCursor::setPos(logical.x, logical.y);
+}
+
+double QtWindowSystem::PixelRatio(WindowHandle hwnd) const {
+  const QWindow* qw = NativeWindow(hwnd);
+  return qw ? qw->devicePixelRatio() : 1.0;
+}
 
 void QtWindowSystem::SetCapture(WindowHandle hwnd) {
   if (QWindow* qw = NativeWindow(hwnd)) {
@@ -499,8 +547,9 @@ std::vector<MonitorInfo> QtWindowSystem::EnumMonitors() const {
   for (QScreen* s : QGuiApplication::screens()) {
     MonitorInfo m;
     m.handle = MonitorOf(s);
-    m.rect = ToRect(s->geometry());
-    m.workArea = ToRect(s->availableGeometry());
+    const double ratio = s->devicePixelRatio();
+    m.rect = DeviceRectOf({ToRect(s->geometry()), ratio});
+    m.workArea = DeviceRectOf({ToRect(s->availableGeometry()), ratio});
     m.name = ToProgramText(s->name());
     m.primary = s == primary;
     list.push_back(m);
@@ -597,7 +646,8 @@ uint32_t QtWindowSystem::TrackPopupMenu(const std::vector<MenuItem>& items, Wind
   if (DialogsSuppressed() || items.empty()) return 0;
   QMenu menu;
   FillMenu(&menu, items);
-  QAction* chosen = menu.exec(QPoint(p.x, p.y));
+  const Point logical = ToLogical(Screens(), p);
+  QAction* chosen = menu.exec(QPoint(logical.x, logical.y));
   return chosen ? chosen->data().toUInt() : 0;
 }
 

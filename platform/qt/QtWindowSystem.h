@@ -1,7 +1,8 @@
 #pragma once
 // Windows, input and the message queue over Qt. Each window is a QWindow with an OpenGL
 // surface; Qt events become Win32-shaped messages in one queue that PeekMessage drains after
-// letting Qt process its events (never blocking).
+// letting Qt process its events (never blocking). Rectangles, sizes and points are device
+// pixels (Qt's logical ones times the device pixel ratio), the pixels the device draws.
 #include <chrono>
 #include <deque>
 #include <map>
@@ -50,6 +51,7 @@ class QtWindowSystem : public os::WindowSystem {
   void SetCapture(os::WindowHandle hwnd) override;
   void ReleaseCapture() override;
 
+  double PixelRatio(os::WindowHandle hwnd) const override;
   std::vector<os::MonitorInfo> EnumMonitors() const override;
   os::MonitorHandle MonitorFromWindow(os::WindowHandle hwnd) const override;
   os::MonitorHandle MonitorFromPoint(os::Point p) const override;

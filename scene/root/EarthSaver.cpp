@@ -19,6 +19,12 @@
 
 namespace {
 
+// Ratios outside what screens use (a broken report) fall back to 1.
+float UiScaleOf(const SceneHost& host) {
+  const double ratio = host.pixelRatio ? host.pixelRatio() : 1.0;
+  return ratio >= 0.5 && ratio <= 8.0 ? float(ratio) : 1.0f;
+}
+
 void MakeStartupDirectoryCurrent() {
   const std::string& dir = base::StartupDirectory();
   if (!dir.empty()) os::SetCurrentDirectory(dir);
@@ -85,7 +91,8 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
   tanVertical_ = width_ > 0 ? t * float(height_) / float(width_) : 0.0f;
 
   DeleteParts();  // a rebuild without a teardown must not leak the old parts
-  font_ = std::make_unique<CFontTexture>("Arial", 25, 700, false, device);
+  uiScale_ = UiScaleOf(setup_->host);
+  font_ = std::make_unique<CFontTexture>("Arial", 25, 700, false, device, nullptr, uiScale_);
   frustum_ = std::make_unique<CViewFrustum>(width_, height_);
   SceneContext& context = context_;
   context = SceneContext{};
@@ -93,6 +100,7 @@ void CEarthSaver::Build(gfx::Device* device, shell::RunMode mode) {
   context.fieldOfView = fieldOfView_;
   context.width = width_;
   context.height = height_;
+  context.uiScale = uiScale_;
   context.runMode = mode;
   context.cameraIdleDelay = mode == shell::RunMode::Saver ? 0.0f : 999.9f;
   context.textureMemory = device ? device->GetAvailableTextureMem() : 0;

@@ -101,6 +101,7 @@ class CEarthSaver {
   int width_ = 0;
   int height_ = 0;
   float fieldOfView_ = 0;
+  float uiScale_ = 1.0f;
   float tanHorizontal_ = 0;
   float tanVertical_ = 0;
   std::unique_ptr<ScenePart> globe_;

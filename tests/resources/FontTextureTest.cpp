@@ -84,6 +84,45 @@ TEST(FontTextureLayout, SizeIsLoweredUntilAllCharactersFitAnd41UsesTheLargeAtlas
   }
 }
 
+// A dense screen: the glyphs are rasterised at the pixel scale (a larger atlas before any size
+// is given up), and screen text covers the same share of a view that many times wider.
+TEST(FontTextureLayout, PixelScaleRasterisesLargerGlyphsDrawnAtTheUnscaledSize) {
+  struct Case {
+    float scale;
+    uint32_t asked, used, atlas;
+  } cases[] = {{1.0f, 20, 20, 512},  {1.5f, 20, 30, 512},   {2.0f, 24, 48, 1024},
+               {2.0f, 40, 80, 1024}, {3.0f, 40, 120, 2048}, {-1.0f, 20, 20, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    const uint32_t width = uint32_t(800 * (c.scale > 0 ? c.scale : 1));
+    auto device = MakeDevice(width);
+    FakeRasterizer r;
+    CFontTexture font("Arial", c.asked, 700, false, device.get(), nullptr, r, c.scale);
+    EXPECT_EQ(font.PointSize(), c.used);
+    EXPECT_EQ(font.AtlasWidth(), c.atlas);
+    EXPECT_EQ(font.LineHeight(), int(c.used));
+
+    FakeRasterizer plainR;
+    auto plainDevice = MakeDevice(800);
+    CFontTexture plain("Arial", c.asked, 700, false, plainDevice.get(), nullptr, plainR);
+    auto glyphWidth = [](CFontTexture& f, gfx::RecordingDevice& d) {
+      d.BeginScene();
+      d.ClearRecords();
+      f.DrawScreenText(10, 10, 0xFFFFFFFF, "A", CFontTexture::BoxFlags(4, 0x80));
+      d.EndScene();
+      // The box first, then the glyph.
+      const gfx::RecordedDraw& box = d.Draws().at(0);
+      const gfx::RecordedDraw& glyph = d.Draws().at(1);
+      return std::pair{glyph.VertexFloat(1, 0) - glyph.VertexFloat(0, 0), box.VertexFloat(0, 4)};
+    };
+    const auto [scaledWidth, scaledBoxTop] = glyphWidth(font, *device);
+    const auto [plainWidth, plainBoxTop] = glyphWidth(plain, *plainDevice);
+    const float k = c.scale > 0 ? c.scale : 1;
+    EXPECT_NEAR(scaledWidth, plainWidth * k, 0.02f * plainWidth * k);
+    EXPECT_FLOAT_EQ(10 - scaledBoxTop, (10 - plainBoxTop) * k);  // the box margin, too
+  }
+}
+
 TEST(FontTextureDraw, QuadsSitBackToBackAndLineFeedsReturnToTheStart) {
   auto device = MakeDevice(2000);  // one atlas texel per screen pixel
   FakeRasterizer r;

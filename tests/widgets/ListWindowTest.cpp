@@ -22,7 +22,11 @@ using widgettest::Scene;
 constexpr float kW = 12, kH = 14;  // small enough to lie wholly in view at depth 30
 
 struct ListScene : Scene {
-  ListScene() { manager->makeColourPopup = ChangeColorList::Make; }
+  // ratio: device pixels per layout pixel, on a view that many times larger.
+  explicit ListScene(float ratio = 1)
+      : Scene(shell::RunMode::Viewer, uint32_t(kWidth * ratio), uint32_t(kHeight * ratio), ratio) {
+    manager->makeColourPopup = ChangeColorList::Make;
+  }
 
   CButtonList* AddList(int id, int rows, float x = -6, float y = 7) {
     auto list = std::make_unique<CButtonList>(manager.get());
@@ -231,6 +235,37 @@ TEST(ListWindow, DraggingAndWheelScrollTheBodyAndSlider) {
   // Each visible row shows the record at its place (ring order resolved): its rank, counting from 1.
   const TableModel& m = *list->Table();
   EXPECT_EQ(m.RecordAt(body.FirstVisible()), m.RecordAt(300 - body.Rows() + 1));
+}
+
+// A wheel notch and a two-button depth drag go as far at any pixel ratio, where a dense screen
+// reports the same hand movement in more pixels.
+TEST(ListWindow, WheelAndDepthDragGoAsFarOnADenseScreen) {
+  auto scrollAndPush = [](float ratio) {
+    ListScene s(ratio);
+    CButtonList* list = s.AddList(260, 300);
+    int px, py;
+    s.CentreOf(*list, *list->Body(), 3, 10, &px, &py);
+    s.Wheel(px, py, -120);
+    const float scrolled =
+        float(list->Body()->FirstVisible()) * list->Body()->RowPitch() + list->Body()->ScrollOffset();
+    const float before = list->Z();
+    s.Move(px, py);
+    s.Down(os::MouseButton::Left, px, py, os::MK_LBUTTON);
+    s.Down(os::MouseButton::Right, px, py, os::MK_LBUTTON | os::MK_RBUTTON);
+    const int dy = int(std::lround(-20 * ratio));
+    s.Move(px, py + dy, os::MK_LBUTTON | os::MK_RBUTTON);
+    s.Up(os::MouseButton::Right, px, py + dy, os::MK_LBUTTON);
+    s.Up(os::MouseButton::Left, px, py + dy);
+    return std::pair{scrolled, list->Z() - before};
+  };
+  const auto [scrolled, pushed] = scrollAndPush(1);
+  EXPECT_GT(scrolled, 0);
+  EXPECT_GT(pushed, 0);
+  for (float ratio : {1.5f, 2.0f}) {
+    const auto [denseScrolled, densePushed] = scrollAndPush(ratio);
+    EXPECT_NEAR(denseScrolled, scrolled, 0.01f * scrolled) << ratio;
+    EXPECT_NEAR(densePushed, pushed, 0.01f * pushed) << ratio;
+  }
 }
 
 // One vertex of drawn text, relative to the display's top-left corner.

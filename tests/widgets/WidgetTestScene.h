@@ -61,19 +61,22 @@ struct Scene {
   static constexpr uint32_t kHeight = 768;
   static constexpr float kFov = 0.7853982f;
 
-  explicit Scene(shell::RunMode mode = shell::RunMode::Viewer, uint32_t width = kWidth, uint32_t height = kHeight) {
+  // uiScale: device pixels per layout pixel, as on a dense screen.
+  explicit Scene(shell::RunMode mode = shell::RunMode::Viewer, uint32_t width = kWidth, uint32_t height = kHeight,
+                 float uiScale = 1.0f) {
     scene::Switches() = {};
     MouseTracker().Reset();
     device = MakeDevice(width, height);
     gfx::SetCurrentDevice(device.get());
     // Draws count only inside a scene, as on a real device.
     device->BeginScene();
-    font = std::make_unique<CFontTexture>("Arial", 20, 400, false, device.get(), nullptr, rasterizer);
+    font = std::make_unique<CFontTexture>("Arial", 20, 400, false, device.get(), nullptr, rasterizer, uiScale);
     SceneContext context;
     context.device = device.get();
     context.fieldOfView = kFov;
     context.width = int(width);
     context.height = int(height);
+    context.uiScale = uiScale;
     context.runMode = mode;
     context.font = font.get();
     manager = std::make_unique<CButtons>(context);

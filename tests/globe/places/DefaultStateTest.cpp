@@ -127,6 +127,53 @@ TEST(DefaultState, WidgetsKeepTheirCornersOnAViewOfAnotherSize) {
   EXPECT_LT(s.manager->TargetRect(*places.ToolBar()).left, 0.02f * 1024);
 }
 
+// On a dense screen (more device pixels per layout pixel) the first layout, an opened window and
+// a state saved at ratio 1 are the ratio-1 picture with every pixel multiplied by the ratio.
+TEST(DefaultState, ADenseScreenShowsTheSameLayoutAtItsPixelRatio) {
+  struct Laid {
+    std::vector<widgets::PixelRect> rects;
+    std::vector<unsigned char> saved;
+  };
+  auto layOut = [](float ratio, const std::vector<unsigned char>* load) {
+    widgettest::Scene s(shell::RunMode::Viewer, uint32_t(1280 * ratio), uint32_t(800 * ratio), ratio);
+    CCity::Surroundings around;
+    around.widgets = s.manager.get();
+    around.readFile = [](const char*, std::vector<unsigned char>*) { return 0; };
+    CCity places(around);
+    places.CreateWidgets();
+    if (load) {
+      EXPECT_EQ(s.manager->Load({load->data(), load->size()}).status, 0);
+    }
+    places.CityListWindow()->SetBits(kVisible);
+    s.manager->PlaceOpeningWindow(places.CityListWindow());
+    Laid laid;
+    for (int id : {256, 257, 258, 259, 265}) laid.rects.push_back(s.manager->TargetRect(*s.manager->Find(id)));
+    laid.rects.push_back(s.manager->TargetRect(*places.ToolBar()));
+    laid.rects.push_back(s.manager->TargetRect(*places.CityListWindow()));
+    record::Writer w(1 << 16);
+    s.manager->Save(w);
+    laid.saved = w.Take();
+    return laid;
+  };
+  const Laid plain = layOut(1, nullptr);
+  for (float ratio : {1.5f, 2.0f}) {
+    for (bool loaded : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << (loaded ? " loaded" : " first start"));
+      const Laid dense = layOut(ratio, loaded ? &plain.saved : nullptr);
+      ASSERT_EQ(dense.rects.size(), plain.rects.size());
+      for (size_t i = 0; i < plain.rects.size(); ++i) {
+        SCOPED_TRACE(i);
+        const widgets::PixelRect& a = plain.rects[i];
+        const widgets::PixelRect& b = dense.rects[i];
+        EXPECT_NEAR(b.left, a.left * ratio, 1.0f);
+        EXPECT_NEAR(b.top, a.top * ratio, 1.0f);
+        EXPECT_NEAR(b.right, a.right * ratio, 1.0f);
+        EXPECT_NEAR(b.bottom, a.bottom * ratio, 1.0f);
+      }
+    }
+  }
+}
+
 // Windows opened one after another, or restored on top of each other, lie wholly in view; the
 // first two and the tool bar cover little of each other, at every common screen size (four
 // readable windows do not fit side by side on the smaller screens).

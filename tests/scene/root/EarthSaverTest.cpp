@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,32 @@ TEST_F(SceneFixture, CreationBuildsPartsInOrderAndSharedObjectsOnce) {
   EXPECT_EQ(FrameClock(), nullptr);
   EXPECT_EQ(ProcessPack(), nullptr);
   EXPECT_EQ(gfx::CurrentDevice(), nullptr);
+}
+
+// The host's pixel ratio reaches the parts as the UI scale and sizes the font; a ratio no screen
+// has is taken as 1.
+TEST_F(SceneFixture, TheHostsPixelRatioIsTheUiScaleOfPartsAndFont) {
+  struct Case {
+    double reported;
+    float scale;
+  } cases[] = {{1.0, 1.0f}, {1.5, 1.5f}, {2.0, 2.0f}, {0.0, 1.0f}, {std::nan(""), 1.0f}, {1e9, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reported);
+    float seen = 0;
+    setup.factories.globe = [&seen](const SceneContext& context) {
+      seen = context.uiScale;
+      return std::make_unique<FakePart>("globe", "savecglobe");
+    };
+    setup.host.pixelRatio = [&c] { return c.reported; };
+    CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
+    EXPECT_FLOAT_EQ(scene.Context().uiScale, c.scale);
+    EXPECT_FLOAT_EQ(seen, c.scale);
+    ASSERT_NE(scene.Font(), nullptr);
+    EXPECT_FLOAT_EQ(scene.Font()->PixelScale(), c.scale);
+  }
+  setup.host.pixelRatio = nullptr;
+  CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
+  EXPECT_FLOAT_EQ(scene.Context().uiScale, 1.0f);
 }
 
 TEST_F(SceneFixture, DrawOrderWithLightingOffForPanelAndWidgets) {
