@@ -69,6 +69,7 @@ CGlobe::CGlobe(int columns, int rows, int quads, const Surroundings& around, con
   camera_ = std::make_unique<CCamera>(float(config.nearKm), float(config.farKm), config.cameraMode, float(config.speed),
                                       int(vp.width), int(vp.height), this, around.cameraIdleDelay);
   camera_->SetViewerControls(around.runMode == shell::RunMode::Viewer);
+  camera_->SetPointerScale(around.uiScale);
   sun_ = std::make_unique<CSunSprite>(32, 32, 2400.0f);
   if (device) sun_->EnableLight(device);
   const ImageTextureLoader loadImage = around.loadImage ? around.loadImage : ImageTextureLoader(LoadPictureTexture);

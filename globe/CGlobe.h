@@ -80,6 +80,8 @@ class CGlobe : public ICameraOwner {
     bool terrainEngine = true;
     // The music player's panel stands in the bottom-left corner.
     bool playerPanelShown = false;
+    // Device pixels per layout pixel (1 on an ordinary screen, 2 on a dense one).
+    float uiScale = 1.0f;
   };
 
   CGlobe(int columns, int rows, int quads, const Surroundings& around, const globe::GlobeConfig& config);

@@ -22,6 +22,7 @@ CGlobe::Surroundings SurroundingsOf(const SceneContext& c) {
   around.runMode = c.runMode;
   around.frameStats = c.host.frameStats;
   around.playerPanelShown = c.musicPlayer != nullptr;
+  around.uiScale = c.uiScale;
   around.terrainEngine = c.host.terrainEngine;
   return around;
 }

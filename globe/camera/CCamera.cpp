@@ -111,14 +111,15 @@ int CCamera::Input(os::WindowHandle window, const os::InputMessage& in) {
       if (moved) {
         // Drag bits only for real motion: a repeated move at the same spot must not turn a
         // click into a drag.
+        const float x = float(dx) / pointerScale_, y = float(dy) / pointerScale_;
         if (left && right) {
-          Dolly(dy);
+          Dolly(y);
           dragBits_ |= 3;
         } else if (left) {
-          Orbit(dx, dy);
+          Orbit(x, y);
           dragBits_ |= 1;
         } else {
-          LookAround(dx, dy);
+          LookAround(x, y);
           dragBits_ |= 2;
         }
         AfterDrag();
@@ -247,9 +248,9 @@ void CCamera::FlyHome() {
   idle_ = idleTimeout_;
 }
 
-void CCamera::Dolly(int dy) {
+void CCamera::Dolly(float dy) {
   float m = std::clamp(std::fabs((Vec3Length(eye_) - kR) / kR), 0.02f, 20.0f);
-  float s = m * static_cast<float>(dy) * -0.02f;
+  float s = m * dy * -0.02f;
   Vector3 move = Vec3Normalize(target_ - eye_) * (-s * 10.1f);
   eye_ += move;
   target_ += move;
@@ -258,11 +259,11 @@ void CCamera::Dolly(int dy) {
   goalUp_ = up_;
 }
 
-void CCamera::Orbit(int dx, int dy, bool keepGlide) {
+void CCamera::Orbit(float dx, float dy, bool keepGlide) {
   float m = std::clamp(std::fabs((Vec3Length(eye_) - 63.8f) / 63.8f), 0.01f, 1.0f);
-  float yaw = static_cast<float>(dx) * m * 0.005f;
+  float yaw = dx * m * 0.005f;
   Vector3 axis = up_;
-  float pitch = static_cast<float>(dy) * m * -0.01f;
+  float pitch = dy * m * -0.01f;
   Vector3 right =
       Vec3Cross(Vec3Normalize(Rotate(target_, axis, yaw) - Rotate(eye_, axis, yaw)), Rotate(up_, axis, yaw));
   auto turn = [&](Vector3& v) { v = Rotate(Rotate(v, axis, yaw), right, pitch); };
@@ -282,8 +283,8 @@ void CCamera::Orbit(int dx, int dy, bool keepGlide) {
   goalUp_ = up_;
 }
 
-void CCamera::LookAround(int dx, int dy) {
-  float yaw = static_cast<float>(dx) * 0.002f, pitch = static_cast<float>(dy) * -0.002f;
+void CCamera::LookAround(float dx, float dy) {
+  float yaw = dx * 0.002f, pitch = dy * -0.002f;
   Vector3 offset = target_ - eye_;
   Vector3 fixedUp = PerpendicularUp(Vec3Normalize(offset), up_);
   if (Vec3LengthSq(fixedUp) > 0.0f) up_ = fixedUp;

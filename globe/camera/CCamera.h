@@ -30,6 +30,9 @@ class CCamera {
   // The wheel and the keys of the viewer (arrows orbit, PageUp/PageDown and +/- zoom, Home flies
   // back to the start view). Off in the screensaver and its preview, where input ends them.
   void SetViewerControls(bool on) { viewerControls_ = on; }
+  // Device pixels per layout pixel: a drag turns the globe as far for the same hand movement
+  // on a dense screen as on an ordinary one.
+  void SetPointerScale(float scale) { pointerScale_ = scale > 0 ? scale : 1.0f; }
   // One wheel notch brings the eye this share of its altitude nearer (away: back again).
   static constexpr float kNotchShare = 0.2f;
   // The wheel keeps the eye between these altitudes (scene units above the surface); an eye
@@ -86,12 +89,12 @@ class CCamera {
   float PathSpeed() const { return speed_; }
 
  private:
-  void Dolly(int dy);
+  void Dolly(float dy);
   void AfterDrag();
   int ViewerKey(const os::InputMessage& in);
   // keepGlide: the goal turns with the camera (else the goal becomes the camera).
-  void Orbit(int dx, int dy, bool keepGlide = false);
-  void LookAround(int dx, int dy);
+  void Orbit(float dx, float dy, bool keepGlide = false);
+  void LookAround(float dx, float dy);
   void RecentreGoal();
   void ReachGoal();
   bool Smooth(float dt);
@@ -115,6 +118,7 @@ class CCamera {
   Vector3 goalEye_, goalTarget_, goalUp_;
   Matrix4 view_, inverseView_;
   int mouseX_ = 0, mouseY_ = 0;
+  float pointerScale_ = 1.0f;
   uint32_t dragBits_ = 0;
   float idleTimeout_;
   float idle_;

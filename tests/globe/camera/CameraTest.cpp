@@ -104,6 +104,24 @@ TEST_F(CameraTest, OrbitSpeedScalesWithHeight) {
   EXPECT_TRUE(cam.GoalEye() == cam.Eye());
 }
 
+// On a dense screen the same hand movement spans more device pixels: the drags count layout
+// pixels, so the globe turns, looks around and dollies as far as on an ordinary screen.
+TEST_F(CameraTest, DragsCountLayoutPixelsOnADenseScreen) {
+  for (int buttons : {os::MK_LBUTTON, os::MK_RBUTTON, os::MK_LBUTTON | os::MK_RBUTTON}) {
+    CCamera ordinary = Make(), dense = Make();
+    dense.SetPointerScale(2.0f);
+    Place(ordinary, {0, 0, -127.6f});
+    Place(dense, {0, 0, -127.6f});
+    Send(ordinary, os::WM_MOUSEMOVE, 100, 100);
+    Send(ordinary, os::WM_MOUSEMOVE, 130, 120, os::WParam(buttons));
+    Send(dense, os::WM_MOUSEMOVE, 200, 200);
+    Send(dense, os::WM_MOUSEMOVE, 260, 240, os::WParam(buttons));
+    EXPECT_NEAR(Vec3Length(dense.Eye() - ordinary.Eye()), 0.0f, 1e-4f) << buttons;
+    EXPECT_NEAR(Vec3Length(dense.Target() - ordinary.Target()), 0.0f, 1e-4f) << buttons;
+    EXPECT_GT(Vec3Length(ordinary.Eye() - Vector3{0, 0, -127.6f}) + Vec3Length(ordinary.Target()), 0.01f) << buttons;
+  }
+}
+
 TEST_F(CameraTest, DollyStepIsClamped) {
   const struct {
     float distance, expectedMove;
