@@ -59,15 +59,23 @@ for f in "$top"/data/*; do ln -sf "$f" "$out/run/"; done
 "$writer" "$out/run/Veldaris.ini" on "$out"/music/*.mp3
 
 wrap=()
-[ "${SOAK_HEAPTRACK:-0}" = 1 ] && wrap=(heaptrack -o "$out/heaptrack")
-(cd "$out/run" && exec env DISPLAY="$display" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/config" \
+tunables=${GLIBC_TUNABLES:-}
+if [ "${SOAK_HEAPTRACK:-0}" = 1 ]; then
+  wrap=(heaptrack -o "$out/heaptrack")
+  # The program's own huge-page heap setting, given here so that it does not start itself again
+  # (heaptrack follows the first image only).
+  tunables=glibc.malloc.hugetlb=1
+fi
+(cd "$out/run" && exec env ${tunables:+GLIBC_TUNABLES=$tunables} DISPLAY="$display" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/config" \
   XDG_RUNTIME_DIR="$out/runtime" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 QT_QPA_PLATFORM=xcb \
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null nice -n 10 "${wrap[@]}" "$viewer" /s >"$out/program.log" 2>&1) &
 pid=$!
 sleep 3
-# Under heaptrack the program is a child of it.
-prog=$(pgrep -P "$pid" -x veldaris || true)
-[ -n "$prog" ] || prog=$(pgrep -P "$(pgrep -P "$pid" | head -1)" -x veldaris 2>/dev/null || echo "$pid")
+# The program itself (under heaptrack it is a child of the wrapper): the process running its file.
+prog=$pid
+for candidate in $pid $(pgrep -P "$pid") $(for c in $(pgrep -P "$pid"); do pgrep -P "$c"; done); do
+  [ "$(readlink "/proc/$candidate/exe" 2>/dev/null)" = "$viewer" ] && prog=$candidate && break
+done
 
 csv="$out/rss.csv"
 echo "seconds,rss_kb,hwm_kb,threads,fds" >"$csv"
@@ -80,6 +88,9 @@ while [ "$(date +%s)" -lt "$end" ] && kill -0 "$prog" 2>/dev/null; do
   threads=$(awk '/^Threads/ {print $2}' "/proc/$prog/status")
   fds=$(ls "/proc/$prog/fd" | wc -l)
   echo "$now,$rss,$hwm,$threads,$fds" | tee -a "$csv"
+  # The mappings after the warm-up and at each later sample: what grew shows in their difference.
+  [ "$now" -ge 60 ] && [ ! -f "$out/smaps-start" ] && cp "/proc/$prog/smaps" "$out/smaps-start"
+  cp "/proc/$prog/smaps" "$out/smaps-end" 2>/dev/null || true
   sleep 30
 done
 kill -0 "$prog" 2>/dev/null || echo "the program ended before the time was up (see $out/program.log)"
@@ -106,4 +117,24 @@ print(f"samples {len(rows)} over {t[-1] / 60:.1f} min; RSS start {rss[0]:.1f} MB
 print(f"growth: first half {slope(warm, half):+.2f} MB/h, second half {slope(half, len(rows)):+.2f} MB/h;"
       f" threads {rows[warm]['threads']} -> {rows[-1]['threads']}, descriptors {rows[warm]['fds']} -> {rows[-1]['fds']}")
 EOF
+# Mappings whose resident size changed between the warm-up and the end (KB).
+if [ -f "$out/smaps-start" ] && [ -f "$out/smaps-end" ]; then
+  python3 - "$out/smaps-start" "$out/smaps-end" <<'EOF'
+import re, sys
+def rss(path):
+    maps, key = {}, None
+    for line in open(path):
+        m = re.match(r"^([0-9a-f]+)-([0-9a-f]+) \S+ \S+ \S+ \S+\s*(.*)$", line)
+        if m:
+            key = (m.group(1), m.group(3) or "[anonymous]")
+        elif line.startswith("Rss:") and key:
+            maps[key] = int(line.split()[1])
+    return maps
+a, b = rss(sys.argv[1]), rss(sys.argv[2])
+changes = sorted(((b.get(k, 0) - a.get(k, 0), k) for k in set(a) | set(b)), reverse=True)
+print("mappings whose resident size changed after the warm-up:")
+for d, (start, name) in [c for c in changes if c[0] != 0][:12]:
+    print(f"  {d:+8d} KB  {start} {name}")
+EOF
+fi
 echo "samples: $csv, program output: $out/program.log"
