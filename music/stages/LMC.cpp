@@ -343,7 +343,13 @@ void LMC::frameLoop() {
         inBuffer_->endRead(0);
         outBuffer_->endWrite(0);
         r = frameSearch();
-        if (r == kError_Interrupt) return;
+        if (r == kError_Interrupt) {
+          // A seek pauses this stage also while it searches damaged data: park, then go on
+          // from wherever the input is afterwards. Ending here would leave the output stage
+          // waiting for sound for ever.
+          if (exit_) return;
+          continue;
+        }
         if (r == kError_EndOfStream) {
           outBuffer_->acceptEvent(InBandEvent::endOfStream());
           return;

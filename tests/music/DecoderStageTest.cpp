@@ -1,0 +1,104 @@
+// The decoding stage fed from a buffer the test fills: a seek's pause that finds it searching
+// for the next frame in damaged data must park it, not end it (an ended stage leaves the player
+// waiting for sound for ever).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "MusicTestSupport.h"
+#include "music/buffers/EventBuffer.h"
+#include "music/engine/EngineContext.h"
+#include "music/engine/ErrorCode.h"
+#include "music/stages/LMC.h"
+#include "music/stages/PMI.h"
+#include "music/stages/PMO.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class NoEvents : public music::EventTarget {
+ public:
+  int acceptEvent(std::unique_ptr<music::EngineEvent>) override { return music::kError_NoErr; }
+};
+
+void Write(music::PullBuffer& buffer, const std::vector<uint8_t>& bytes) {
+  uint8_t* p = nullptr;
+  ASSERT_EQ(buffer.beginWrite(&p, bytes.size()), music::kError_NoErr);
+  std::memcpy(p, bytes.data(), bytes.size());
+  ASSERT_EQ(buffer.endWrite(bytes.size()), music::kError_NoErr);
+}
+
+// Reads decoded blocks as the output stage does until `blocks` more were read, the stream
+// ended, or nothing came for `quiet`. Returns whether the stream ended.
+bool Read(music::EventBuffer& out, size_t* block, int* blocks, std::chrono::milliseconds quiet) {
+  auto last = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - last < quiet) {
+    if (*block == 0) {
+      if (auto e = out.getEvent()) {
+        if (e->kind == music::InBandEvent::FormatChange) *block = size_t(e->format.bytesPerFrame);
+        last = std::chrono::steady_clock::now();
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+      continue;
+    }
+    uint8_t* p = nullptr;
+    const int r = out.beginRead(&p, *block);
+    if (r == music::kError_NoErr) {
+      out.endRead(*block);
+      ++*blocks;
+      last = std::chrono::steady_clock::now();
+    } else if (r == music::kError_EventPending) {
+      const auto e = out.getEvent();
+      if (e && e->kind == music::InBandEvent::EndOfStream) return true;
+    } else {
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  return false;
+}
+
+TEST(DecoderStage, APauseWhileItSearchesDamagedDataParksItAndDecodingGoesOnAfterwards) {
+  musictest::UseTestEnvironment();
+  NoEvents target;
+  music::EngineContext context;
+  music::PMO output(&context, &target);  // never fed: the test reads the decoded data itself
+  music::PMI input(&context, &target);   // not started: the test fills the input buffer
+  music::LMC decoder(&context, &target);
+  decoder.setInput(&input);
+  decoder.setOutput(&output);
+  music::PullBuffer in(256 * 1024, 8192);
+  music::EventBuffer* out = nullptr;
+  ASSERT_EQ(decoder.prepare(&in, &out), music::kError_NoErr);
+
+  // Good frames, then damaged data the stage searches through for the next frame, waiting for
+  // more of it.
+  Write(in, musictest::SilentLayerTwo(20));
+  Write(in, std::vector<uint8_t>(8000, 0));
+  decoder.start();
+  size_t block = 0;
+  int blocks = 0;
+  Read(*out, &block, &blocks, 2s);
+  ASSERT_EQ(blocks, 20);
+  for (int i = 0; i < 200 && in.bytesInBuffer() >= music::LMC::kSyncWindow; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_LT(in.bytesInBuffer(), music::LMC::kSyncWindow);
+
+  // A seek's pause meets it there.
+  decoder.pause();
+  ASSERT_TRUE(decoder.waitUntilParked(2s));
+  Write(in, musictest::SilentLayerTwo(20));
+  in.setEndOfStream(true);
+  decoder.resume();
+
+  blocks = 0;
+  EXPECT_TRUE(Read(*out, &block, &blocks, 5s)) << "the decoding stage never ended the stream";
+  EXPECT_GE(blocks, 19);  // the frames after the damage (the first may be cut by the search)
+  decoder.teardown();
+}
+
+}  // namespace
