@@ -275,6 +275,7 @@ void LMC::frameLoop() {
         // A seek pauses this stage while it empties the buffers and moves the input; the
         // frame is started again afterwards, with a marker carrying the new frame number.
         parkWhilePaused();
+        seeked_ = false;  // a seek made meanwhile is taken up here
         if (exit_) return;
         break;
       }
@@ -305,15 +306,7 @@ void LMC::frameLoop() {
       }
       if (r == kError_EndOfStream) {
         outBuffer_->endWrite(0);
-        outBuffer_->acceptEvent(InBandEvent::endOfStream());
-        // Only a seek clears the input's end of stream and lets decoding go on.
-        while (!exit_ && inBuffer_->endOfStream()) {
-          if (paused_)
-            parkWhilePaused();
-          else
-            startSem_.tryAcquireFor(std::chrono::milliseconds(50));
-        }
-        if (exit_) return;
+        if (!endOfStream()) return;
         break;
       }
       if (r != kError_NoErr) {
@@ -351,8 +344,8 @@ void LMC::frameLoop() {
           continue;
         }
         if (r == kError_EndOfStream) {
-          outBuffer_->acceptEvent(InBandEvent::endOfStream());
-          return;
+          if (!endOfStream()) return;
+          break;
         }
         if (r != kError_NoErr) {
           log("LMC: Cannot advance to next frame: %d\n", r);
@@ -407,9 +400,24 @@ void LMC::frameLoop() {
   }
 }
 
+bool LMC::endOfStream() {
+  outBuffer_->acceptEvent(InBandEvent::endOfStream());
+  // Only a seek lets decoding go on; the stage stays for it, also when the stream ended in
+  // damaged data. The input may have reached its end again before this stage looks (a seek
+  // close to the end), so the seek itself is what counts, not the input's end of stream.
+  while (!exit_ && inBuffer_->endOfStream() && !seeked_.exchange(false)) {
+    if (paused_)
+      parkWhilePaused();
+    else
+      startSem_.tryAcquireFor(std::chrono::milliseconds(50));
+  }
+  return !exit_;
+}
+
 int LMC::changePosition(int32_t frame) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_) return kError_NullValueInvalid;
+  seeked_ = true;
   frameNumber_ = frame;
   const int64_t position =
       mpeg::xingSeekPosition(xing_ ? &*xing_ : nullptr, frame, totalFrames_, input_->streamLength(), frameSize_);

@@ -54,6 +54,9 @@ class LMC : public StageState {
   bool coreInit();
   void run();
   void frameLoop();
+  // Announces the end of the stream, then waits until a seek clears the input's end of stream
+  // (true) or the stage exits (false).
+  bool endOfStream();
   // Begins a read, waiting (and waking the input) while it has no data.
   int readWaiting(uint8_t** p, size_t n);
   void log(const char* format, int value);
@@ -70,6 +73,8 @@ class LMC : public StageState {
   int samplesPerFrame_ = 1152;
   int decodedFrameSize_ = 0;
   std::atomic<int32_t> frameNumber_{0};
+  // Set by a seek, taken by the decoding thread once it goes on after it.
+  std::atomic<bool> seeked_{false};
   int32_t totalFrames_ = -1;
   std::optional<veldaris::mpeg::XingHeader> xing_;
   // The track's music in decoded samples per channel, counted from the first audio frame:

@@ -1,6 +1,6 @@
-// The decoding stage fed from a buffer the test fills: a seek's pause that finds it searching
-// for the next frame in damaged data must park it, not end it (an ended stage leaves the player
-// waiting for sound for ever).
+// The decoding stage fed from a buffer the test fills: a seek that finds it searching damaged
+// data for the next frame, or after a stream that ended in damaged data, must find it waiting,
+// not ended (an ended stage leaves the player waiting for sound for ever).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,25 +63,46 @@ bool Read(music::EventBuffer& out, size_t* block, int* blocks, std::chrono::mill
   return false;
 }
 
-TEST(DecoderStage, APauseWhileItSearchesDamagedDataParksItAndDecodingGoesOnAfterwards) {
-  musictest::UseTestEnvironment();
+// The stages as the engine joins them, with the input buffer filled by the test and the
+// decoded data read by it.
+struct DecoderStage : ::testing::Test {
   NoEvents target;
   music::EngineContext context;
-  music::PMO output(&context, &target);  // never fed: the test reads the decoded data itself
-  music::PMI input(&context, &target);   // not started: the test fills the input buffer
-  music::LMC decoder(&context, &target);
-  decoder.setInput(&input);
-  decoder.setOutput(&output);
-  music::PullBuffer in(256 * 1024, 8192);
+  music::PMO output{&context, &target};  // never fed: the test reads the decoded data itself
+  music::PMI input{&context, &target};   // not started: the test fills the input buffer
+  music::LMC decoder{&context, &target};
+  music::PullBuffer in{256 * 1024, 8192};
   music::EventBuffer* out = nullptr;
-  ASSERT_EQ(decoder.prepare(&in, &out), music::kError_NoErr);
+  size_t block = 0;
 
+  void SetUp() override {
+    decoder.setInput(&input);
+    decoder.setOutput(&output);
+    ASSERT_EQ(decoder.prepare(&in, &out), music::kError_NoErr);
+  }
+  void TearDown() override { decoder.teardown(); }
+  // What the output stage's seek does to the decoding stage: parked while its buffers are
+  // emptied and the input moves, here to `next`.
+  void Seek(const std::vector<uint8_t>& next) {
+    decoder.pause();
+    ASSERT_TRUE(decoder.waitUntilParked(2s));
+    in.clear();
+    out->clear();
+    decoder.changePosition(0);  // the input here is the test's buffer: refilled below
+    // Read to its end again before the stage looks, as a short rest of a file is.
+    Write(in, next);
+    in.setEndOfStream(true);
+    decoder.resume();
+  }
+};
+
+TEST_F(DecoderStage, APauseWhileItSearchesDamagedDataParksItAndDecodingGoesOnAfterwards) {
+  musictest::UseTestEnvironment();
   // Good frames, then damaged data the stage searches through for the next frame, waiting for
   // more of it.
   Write(in, musictest::SilentLayerTwo(20));
   Write(in, std::vector<uint8_t>(8000, 0));
   decoder.start();
-  size_t block = 0;
   int blocks = 0;
   Read(*out, &block, &blocks, 2s);
   ASSERT_EQ(blocks, 20);
@@ -98,7 +119,22 @@ TEST(DecoderStage, APauseWhileItSearchesDamagedDataParksItAndDecodingGoesOnAfter
   blocks = 0;
   EXPECT_TRUE(Read(*out, &block, &blocks, 5s)) << "the decoding stage never ended the stream";
   EXPECT_GE(blocks, 19);  // the frames after the damage (the first may be cut by the search)
-  decoder.teardown();
+}
+
+TEST_F(DecoderStage, AStreamEndingInDamagedDataCanStillBeSeekedAfterItsEnd) {
+  musictest::UseTestEnvironment();
+  Write(in, musictest::SilentLayerTwo(20));
+  Write(in, std::vector<uint8_t>(8000, 0));
+  in.setEndOfStream(true);
+  decoder.start();
+  int blocks = 0;
+  ASSERT_TRUE(Read(*out, &block, &blocks, 2s));
+  EXPECT_GE(blocks, 19);  // the end is told one block early
+
+  Seek(musictest::SilentLayerTwo(10));
+  blocks = 0;
+  EXPECT_TRUE(Read(*out, &block, &blocks, 5s)) << "nothing decoded after the seek";
+  EXPECT_GE(blocks, 9);
 }
 
 }  // namespace
