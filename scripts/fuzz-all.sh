@@ -7,13 +7,15 @@
 # environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_WORK (corpora, seeds, logs and
 #   crash files; default $FUZZ_BUILD/fuzz-work), VELDARIS_DATA (generated globe data, default data/),
 #   MPEG_FILES (folder of MP3/MP2 files, default /work/shared/mpeg-conformance),
-#   VIEWER_STATE (a 3dari.ini the viewer wrote, added to the state seeds), FUZZ_JOBS (compile jobs, 2).
+#   VIEWER_STATE (a 3dari.ini the viewer wrote, added to the state seeds), FUZZ_JOBS (compile jobs, 2),
+#   FUZZ_OPTIONS (more libFuzzer flags for every run, e.g. -max_len=65536).
 # Corpora are kept between runs in $FUZZ_WORK/corpus/<target>; nothing here is committed.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 minutes="${1:-2}"
 shift || true
+seconds="$(awk -v m="$minutes" 'BEGIN { printf "%d", m * 60 }')"  # fractions of a minute work too
 build="$(realpath -m "${FUZZ_BUILD:-$root/build-fuzz}")"
 work="$(realpath -m "${FUZZ_WORK:-$build/fuzz-work}")"
 data="$(realpath -m "${VELDARIS_DATA:-$root/data}")"
@@ -117,16 +119,18 @@ for t in "${targets[@]}"; do
   artifacts="$work/artifacts/$t"
   mkdir -p "$corpus" "$artifacts" "$seeds/$t"
   log="$work/logs/$t.log"
+  touch "$log.start"
   # One process on one core, at the lowest priority: the machine is shared.
-  (cd "$tmp" && VELDARIS_FUZZ_DATA="$data" nice -n 19 "$exe" -max_total_time=$((minutes * 60)) -timeout=60 \
-    -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds/$t" > "$log" 2>&1) || true
+  (cd "$tmp" && VELDARIS_FUZZ_DATA="$data" nice -n 19 "$exe" -max_total_time="$seconds" -timeout=60 \
+    -rss_limit_mb=3072 -print_final_stats=1 -artifact_prefix="$artifacts/" ${FUZZ_OPTIONS:-} "$corpus" "$seeds/$t" \
+    > "$log" 2>&1) || true
   execs="$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')"
   last="$(grep -E '^#[0-9]+' "$log" | tail -1)"
   cov="$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<< "$last")"
   ft="$(sed -n 's/.*ft: \([0-9]*\).*/\1/p' <<< "$last")"
   corp="$(sed -n 's/.*corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p' <<< "$last")"
-  crashes="$(find "$artifacts" -type f | wc -l)"
+  crashes="$(find "$artifacts" -type f -newer "$log.start" | wc -l)"
   printf '%-24s %12s %8s %8s %8s  %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$crashes" | tee -a "$summary"
-  find "$artifacts" -type f | sed 's/^/    /' | tee -a "$summary"
+  find "$artifacts" -type f -newer "$log.start" | sed 's/^/    /' | tee -a "$summary"
 done
 echo "logs: $work/logs, crash files: $work/artifacts, summary: $summary"
