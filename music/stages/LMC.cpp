@@ -275,6 +275,7 @@ void LMC::FrameLoop() {
         // A seek pauses this stage while it empties the buffers and moves the input; the
         // frame is started again afterwards, with a marker carrying the new frame number.
         ParkWhilePaused();
+        seeked_ = false;  // a seek made meanwhile is taken up here
         if (exit_) return;
         break;
       }
@@ -305,15 +306,7 @@ void LMC::FrameLoop() {
       }
       if (r == kError_EndOfStream) {
         outBuffer_->EndWrite(0);
-        outBuffer_->AcceptEvent(InBandEvent::MakeEndOfStream());
-        // Only a seek clears the input's end of stream and lets decoding go on.
-        while (!exit_ && inBuffer_->EndOfStream()) {
-          if (paused_)
-            ParkWhilePaused();
-          else
-            startSem_.TryAcquireFor(std::chrono::milliseconds(50));
-        }
-        if (exit_) return;
+        if (!EndOfStream()) return;
         break;
       }
       if (r != kError_NoErr) {
@@ -343,10 +336,16 @@ void LMC::FrameLoop() {
         inBuffer_->EndRead(0);
         outBuffer_->EndWrite(0);
         r = FrameSearch();
-        if (r == kError_Interrupt) return;
+        if (r == kError_Interrupt) {
+          // A seek pauses this stage also while it searches damaged data: park, then go on
+          // from wherever the input is afterwards. Ending here would leave the output stage
+          // waiting for sound for ever.
+          if (exit_) return;
+          continue;
+        }
         if (r == kError_EndOfStream) {
-          outBuffer_->AcceptEvent(InBandEvent::MakeEndOfStream());
-          return;
+          if (!EndOfStream()) return;
+          break;
         }
         if (r != kError_NoErr) {
           Log("LMC: Cannot advance to next frame: %d\n", r);
@@ -401,9 +400,24 @@ void LMC::FrameLoop() {
   }
 }
 
+bool LMC::EndOfStream() {
+  outBuffer_->AcceptEvent(InBandEvent::MakeEndOfStream());
+  // Only a seek lets decoding go on; the stage stays for it, also when the stream ended in
+  // damaged data. The input may have reached its end again before this stage looks (a seek
+  // close to the end), so the seek itself is what counts, not the input's end of stream.
+  while (!exit_ && inBuffer_->EndOfStream() && !seeked_.exchange(false)) {
+    if (paused_)
+      ParkWhilePaused();
+    else
+      startSem_.TryAcquireFor(std::chrono::milliseconds(50));
+  }
+  return !exit_;
+}
+
 int LMC::ChangePosition(int32_t frame) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_) return kError_NullValueInvalid;
+  seeked_ = true;
   frameNumber_ = frame;
   const int64_t position =
       mpeg::XingSeekPosition(xing_ ? &*xing_ : nullptr, frame, totalFrames_, input_->StreamLength(), frameSize_);

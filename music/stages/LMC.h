@@ -52,6 +52,9 @@ class LMC : public StageState {
   bool CoreInit();
   void Run();
   void FrameLoop();
+  // Announces the end of the stream, then waits until a seek clears the input's end of stream
+  // (true) or the stage exits (false).
+  bool EndOfStream();
   // Begins a read, waiting (and waking the input) while it has no data.
   int ReadWaiting(uint8_t** p, size_t n);
   void Log(const char* format, int value);
@@ -68,6 +71,8 @@ class LMC : public StageState {
   int samplesPerFrame_ = 1152;
   int decodedFrameSize_ = 0;
   std::atomic<int32_t> frameNumber_{0};
+  // Set by a seek, taken by the decoding thread once it goes on after it.
+  std::atomic<bool> seeked_{false};
   int32_t totalFrames_ = -1;
   std::optional<veldaris::mpeg::XingHeader> xing_;
   // The track's music in decoded samples per channel, counted from the first audio frame:
