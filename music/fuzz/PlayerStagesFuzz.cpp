@@ -31,7 +31,7 @@ namespace {
 // The player's side of the stages' events: only whether the track was skipped matters here.
 class Skips : public music::EventTarget {
  public:
-  int acceptEvent(std::unique_ptr<music::EngineEvent> event) override {
+  int AcceptEvent(std::unique_ptr<music::EngineEvent> event) override {
     if (event->code == music::kEvent_ErrorText) {
       std::lock_guard<std::mutex> lock(mutex);
       error = static_cast<const music::TextEvent&>(*event).text;

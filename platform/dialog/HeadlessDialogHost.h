@@ -109,7 +109,6 @@ class HeadlessDialog : public Dialog {
   Procedure procedure_;
   WindowHandle handle_;
   std::map<int, Control> controls_;
-  std::vector<RecordedFill>* recording_ = nullptr;
   bool ended_ = false;
   intptr_t result_ = 0;
 };

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 class NoEvents : public music::EventTarget {
  public:
-  int acceptEvent(std::unique_ptr<music::EngineEvent>) override { return music::kError_NoErr; }
+  int AcceptEvent(std::unique_ptr<music::EngineEvent>) override { return music::kError_NoErr; }
 };
 
 void Write(music::PullBuffer& buffer, const std::vector<uint8_t>& bytes) {
