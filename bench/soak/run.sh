@@ -59,14 +59,10 @@ for f in "$top"/data/*; do ln -sf "$f" "$out/run/"; done
 "$writer" "$out/run/Veldaris.ini" on "$out"/music/*.mp3
 
 wrap=()
-tunables=${GLIBC_TUNABLES:-}
 if [ "${SOAK_HEAPTRACK:-0}" = 1 ]; then
   wrap=(heaptrack -o "$out/heaptrack")
-  # The program's own huge-page heap setting, given here so that it does not start itself again
-  # (heaptrack follows the first image only).
-  tunables=glibc.malloc.hugetlb=1
 fi
-(cd "$out/run" && exec env ${tunables:+GLIBC_TUNABLES=$tunables} DISPLAY="$display" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/config" \
+(cd "$out/run" && exec env DISPLAY="$display" XDG_CONFIG_HOME="$out/config" XDG_STATE_HOME="$out/config" \
   XDG_RUNTIME_DIR="$out/runtime" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 QT_QPA_PLATFORM=xcb \
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null nice -n 10 "${wrap[@]}" "$viewer" /s >"$out/program.log" 2>&1) &
 pid=$!

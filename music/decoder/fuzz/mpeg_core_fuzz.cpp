@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rules.requireSameMode = (flags & 1) != 0;
   rules.acceptShortStream = true;
   rules.maxFrameSize = kMaxFrameBytes + 1;
-  const auto sync = synchroniseStream(data, size, 4, rules, 3 * kMaxFrameBytes);
+  const auto sync = SynchroniseStream(data, size, 4, rules, 3 * kMaxFrameBytes);
   FrameHeaderInfo header;
   int frameSize = 0;
   size_t pos = 0;
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     header = sync->first.header;
     frameSize = sync->first.frameSize;
     pos = static_cast<size_t>(sync->firstFrameOffset);
-  } else if (!parseHeaderBytes(data, header)) {
+  } else if (!ParseHeaderBytes(data, header)) {
     return 0;
   } else {
     frameSize = 417;
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (r.bytesProduced > kMaxOutputBytes) __builtin_trap();
       pos += static_cast<size_t>(r.bytesUsed);
     } else {
-      const int adv = findFrameSyncAdvance(data + pos, size - pos);
+      const int adv = FindFrameSyncAdvance(data + pos, size - pos);
       pos += adv > 0 ? static_cast<size_t>(adv) : 1440;
     }
   }
