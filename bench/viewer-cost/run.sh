@@ -53,28 +53,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cc -O2 -shared -fPIC -o "$work/swap_log.so" "$root/bench/viewer-compare/swap_log.c" -ldl
-
-display=""
-for n in $(seq 80 99); do
-  [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-  Xvfb :$n -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-  if [ -e /tmp/.X11-unix/X$n ]; then display=:$n; break; fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-[ -n "$display" ] || { echo "no free display between :80 and :99" >&2; exit 1; }
-
-mkdir -p "$work/run" "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-for f in "$root"/data/*; do
-  case "$(basename "$f")" in
-    *.ini) ;;  # no state file: every run starts from the same view
-    *) ln -s "$f" "$work/run/" ;;
-  esac
-done
+. "$root/bench/support/private-display.sh"
+build_swap_logger
+start_private_display || exit 1
+prepare_run_folder
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
