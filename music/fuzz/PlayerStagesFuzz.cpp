@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto decoder = std::make_unique<music::LMC>(&context, &skips);
   decoder->SetInput(input.get());
   decoder->SetOutput(IdleOutput());
-  input->SetTarget("file://" + path);
+  input->SetSource("file://" + path);
   music::PullBuffer* in = nullptr;
   if (input->Prepare(&in) != music::kError_NoErr) return 0;
   music::EventBuffer* out = nullptr;

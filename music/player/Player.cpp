@@ -221,7 +221,7 @@ bool Player::BuildPipeline() {
   LMC* decoder = lmc.get();
   pmo->SetInput(std::move(pmi));
   pmo->SetDecoder(std::move(lmc));
-  const int r = pmo->setTarget(item.url);
+  const int r = pmo->SetSource(item.url);
   if (r != kError_NoErr) {
     if (context_ && context_->log) context_->log->Error("Cannot setup the audio decode process: %d\n", r);
     return false;  // pmo (and the stages under it) destroyed here

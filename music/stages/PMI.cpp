@@ -19,7 +19,7 @@ PMI::PMI(EngineContext* context, EventTarget* target) : StageState(context, targ
 
 PMI::~PMI() { Teardown(); }
 
-void PMI::setTarget(const std::string& url) {
+void PMI::SetSource(const std::string& url) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (url.size() >= 7 && strncasecmp(url.c_str(), "file://", 7) == 0)
     path_ = url.substr(7);

@@ -18,7 +18,7 @@ class PMI : public StageState {
   ~PMI() override;
 
   // A "file://" URL becomes a path; "-" is standard input.
-  void setTarget(const std::string& url);
+  void SetSource(const std::string& url);
   const std::string& Path() const { return path_; }
   // Opens the file, creates the buffer and starts the thread.
   int Prepare(PullBuffer** out);

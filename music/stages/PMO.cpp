@@ -72,10 +72,10 @@ void PMO::LogOutput(const char* text) {
 void PMO::SetInput(std::unique_ptr<PMI> input) { input_ = std::move(input); }
 void PMO::SetDecoder(std::unique_ptr<LMC> decoder) { decoder_ = std::move(decoder); }
 
-int PMO::setTarget(const std::string& url) {
+int PMO::SetSource(const std::string& url) {
   std::lock_guard<std::mutex> lock(stageMutex_);
   if (!input_ || !decoder_) return kError_NullValueInvalid;
-  input_->setTarget(url);
+  input_->SetSource(url);
   PullBuffer* in = nullptr;
   int r = input_->Prepare(&in);
   if (r != kError_NoErr) return r;

@@ -38,7 +38,7 @@ class PMO : public StageState {
   LMC* Decoder() const { return decoder_.get(); }
 
   // Gives the URL to the input and lets input and decoder prepare. First non-zero result.
-  int setTarget(const std::string& url);
+  int SetSource(const std::string& url);
 
   void Pause() override;
   void Resume() override;
