@@ -163,13 +163,15 @@ TEST_F(SceneFixture, TheHostsPixelRatioIsTheUiScaleOfPartsAndFont) {
     double reported;
     float scale;
   } cases[] = {{1.0, 1.0f}, {1.5, 1.5f}, {2.0, 2.0f}, {0.0, 1.0f}, {std::nan(""), 1.0f}, {1e9, 1.0f}};
+  // The factory outlives the loop: the last scene below is built with it too.
+  float seen = 0;
+  setup.factories.globe = [&seen](const SceneContext& context) {
+    seen = context.uiScale;
+    return std::make_unique<FakePart>("globe", "savecglobe");
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reported);
-    float seen = 0;
-    setup.factories.globe = [&seen](const SceneContext& context) {
-      seen = context.uiScale;
-      return std::make_unique<FakePart>("globe", "savecglobe");
-    };
+    seen = 0;
     setup.host.pixelRatio = [&c] { return c.reported; };
     CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
     EXPECT_FLOAT_EQ(scene.Context().uiScale, c.scale);
@@ -180,6 +182,7 @@ TEST_F(SceneFixture, TheHostsPixelRatioIsTheUiScaleOfPartsAndFont) {
   setup.host.pixelRatio = nullptr;
   CEarthSaver scene(device.get(), shell::RunMode::Viewer, setup);
   EXPECT_FLOAT_EQ(scene.Context().uiScale, 1.0f);
+  EXPECT_FLOAT_EQ(seen, 1.0f);
 }
 
 TEST_F(SceneFixture, DrawOrderWithLightingOffForPanelAndWidgets) {
