@@ -46,29 +46,41 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool WriteWav(const std::string& path, int rate, int channels, double seconds) {
-  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
-  const uint32_t dataBytes = frames * channels * 2;
+namespace {
+
+// A 16-bit PCM WAV file: the 44-byte header for `frames` frames, samples appended with Put.
+struct WavWriter {
   std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) {
+  WavWriter(int rate, int channels, uint32_t frames) {
+    const uint32_t dataBytes = frames * uint32_t(channels) * 2;
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    U32(36 + dataBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    U32(16);
+    U16(1);
+    U16(static_cast<uint16_t>(channels));
+    U32(static_cast<uint32_t>(rate));
+    U32(static_cast<uint32_t>(rate * channels * 2));
+    U16(static_cast<uint16_t>(channels * 2));
+    U16(16);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    U32(dataBytes);
+  }
+  void U32(uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
+  }
+  void U16(uint16_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
-  };
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(static_cast<uint16_t>(channels));
-  u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * channels * 2));
-  u16(static_cast<uint16_t>(channels * 2));
-  u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(dataBytes);
+  }
+  void Put(int16_t sample) { U16(static_cast<uint16_t>(sample)); }
+};
+
+}  // namespace
+
+bool WriteWav(const std::string& path, int rate, int channels, double seconds) {
+  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  WavWriter wav(rate, channels, frames);
   uint32_t noise = 12345;
   for (uint32_t i = 0; i < frames; ++i) {
     const double t = double(i) / rate;
@@ -77,40 +89,20 @@ bool WriteWav(const std::string& path, int rate, int channels, double seconds) {
       noise = noise * 1664525u + 1013904223u;
       const double n = (double((noise >> 16) & 0xFFFF) / 32768.0 - 1.0) * 0.05;
       const double v = (c == 0 ? sweep : std::sin(2 * M_PI * 440 * t)) * 0.5 + n;
-      u16(static_cast<uint16_t>(static_cast<int16_t>(v * 32767)));
+      wav.Put(static_cast<int16_t>(v * 32767));
     }
   }
-  return WriteFile(path, out);
+  return WriteFile(path, wav.out);
 }
 
 bool WriteToneWav(const std::string& path, int rate, int channels, double seconds, double hz, int64_t firstSample) {
   const uint32_t frames = static_cast<uint32_t>(rate * seconds);
-  std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  const uint32_t dataBytes = frames * channels * 2;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(static_cast<uint16_t>(channels));
-  u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * channels * 2));
-  u16(static_cast<uint16_t>(channels * 2));
-  u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(dataBytes);
+  WavWriter wav(rate, channels, frames);
   for (uint32_t i = 0; i < frames; ++i) {
     const double v = 0.5 * std::cos(2 * M_PI * hz * double(firstSample + int64_t(i)) / rate);
-    for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))));
+    for (int c = 0; c < channels; ++c) wav.Put(static_cast<int16_t>(std::lround(v * 32767)));
   }
-  return WriteFile(path, out);
+  return WriteFile(path, wav.out);
 }
 
 std::vector<int16_t> GaplessReferenceDecode(const std::string& file) {
